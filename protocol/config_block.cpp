@@ -1,0 +1,139 @@
+#include "config_block.h"
+
+#include "hex_text.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// Digit positions of the fields that the queries read.
+constexpr int ip_allocation_digit = 6;
+constexpr int ip_address_digit = 18;
+constexpr int default_gateway_digit = 26;
+constexpr int subnet_mask_digit = 34;
+constexpr int baud_rate_digit = 134;
+constexpr int flow_control_digit = 149;
+constexpr int work_mode_digit = 237;
+
+const QString dhcp_on_read = QStringLiteral("40");
+const QString baud_9600_hex = QStringLiteral("80250000");
+const QString baud_115200_hex = QStringLiteral("00c20100");
+const QString flow_control_prefix = QStringLiteral("0801010");
+// Block bytes 75-117 and the high digit of the work-mode byte: zeros, two 16-bit 23s,
+// the text 192.168.0.201 padded to 34 bytes, 0x09, then 0x0 before the mode digit.
+const QString serial_template = QStringLiteral(
+        "00000000170017003139322E3136382E302E323031000000000000000000000000000000000000000000090");
+const QString serial_tail = QStringLiteral("0000000000008101010101");
+
+QString decode_address_field(const QString &block, int digit)
+{
+    return hex_to_ipv4(reverse_hex_bytes(block.mid(digit, 8)));
+}
+
+} // namespace
+
+bool fits_field(const QString &text, int width)
+{
+    return text.toUtf8().size() <= width;
+}
+
+QString text_to_hex_field(const QString &text, int width)
+{
+    if (!fits_field(text, width))
+        throw std::length_error("text_to_hex_field: text longer than its field");
+    return bytes_to_hex(text.toUtf8()).leftJustified(2 * width, QLatin1Char('0'));
+}
+
+QString ipv4_to_hex(const QString &text)
+{
+    QString hex;
+    for (const QString &part : text.split(QLatin1Char('.'))) {
+        bool ok = false;
+        const int value = part.toInt(&ok, 10);
+        const bool decimal_digits_only = !part.isEmpty()
+                && std::all_of(part.cbegin(), part.cend(),
+                               [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (!ok || !decimal_digits_only || value > 255)
+            return {};
+        hex += byte_to_hex(value);
+    }
+    return hex;
+}
+
+QString reverse_hex_bytes(const QString &hex)
+{
+    if (hex.size() != 8)
+        throw std::invalid_argument("reverse_hex_bytes: needs 8 digits");
+    return hex.mid(6, 2) + hex.mid(4, 2) + hex.mid(2, 2) + hex.mid(0, 2);
+}
+
+QString frame_checksum(const QString &frame_hex)
+{
+    const QByteArray body = hex_to_bytes(frame_hex.mid(2));
+    int sum = 0;
+    for (char byte : body)
+        sum = (sum + quint8(byte)) % 256;
+    return byte_to_hex(sum);
+}
+
+QString decode_ip_allocation(const QString &block)
+{
+    return block.mid(ip_allocation_digit, 2) == dhcp_on_read ? QStringLiteral("00")
+                                                            : QStringLiteral("80");
+}
+
+QString block_ip_address_hex(const QString &block)
+{
+    return reverse_hex_bytes(block.mid(ip_address_digit, 8));
+}
+
+QString decode_ip_address(const QString &block)
+{
+    return decode_address_field(block, ip_address_digit);
+}
+
+QString decode_default_gateway(const QString &block)
+{
+    return decode_address_field(block, default_gateway_digit);
+}
+
+QString decode_subnet_mask(const QString &block)
+{
+    return decode_address_field(block, subnet_mask_digit);
+}
+
+int decode_baud_rate_index(const QString &block)
+{
+    // Read from the baud-rate field itself: the same digits elsewhere in the block (an
+    // address, the name) must not turn a 115200 device into a 9600 one.
+    return block.mid(baud_rate_digit, 8) == baud_9600_hex ? 0 : 1;
+}
+
+int decode_flow_control_index(const QString &block)
+{
+    const QChar digit = block.size() > flow_control_digit ? block.at(flow_control_digit) : QChar();
+    if (digit == u'3')
+        return 1;
+    if (digit == u'5')
+        return 2;
+    return 0;
+}
+
+int decode_work_mode_index(const QString &block)
+{
+    const QChar digit = block.size() > work_mode_digit ? block.at(work_mode_digit) : QChar();
+    return (digit >= u'0' && digit <= u'9') ? digit.unicode() - u'0' : 0;
+}
+
+QString serial_payload(int baud, int work_mode, int flow_control)
+{
+    if (baud < 0 || baud >= baud_rate_count || work_mode < 0 || work_mode >= work_mode_count
+        || flow_control < 0 || flow_control >= flow_control_count)
+        return {};
+    return (baud == 0 ? baud_9600_hex : baud_115200_hex) + flow_control_prefix
+            + QString::number(2 * flow_control + 1) + serial_template
+            + QString::number(work_mode) + serial_tail;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+// The configuration block: a device's 260-byte settings record, held as 520 lower-case
+// hex digits. It is read whole (command 0x03) and written back in two pieces: the
+// settings frame carries bytes 0-66, the serial frame bytes 67-129.
+
+constexpr int config_block_digits = 520;
+constexpr int refusal_digits = 8;
+
+// Command codes of the frames sent to a device.
+enum Command_code {
+    restart_command = 0x02,
+    read_config_command = 0x03,
+    commit_settings_command = 0x04,
+    settings_command = 0x05,
+    serial_command = 0x06,
+    factory_reset_command = 0x0B,
+};
+
+// Field widths in bytes.
+constexpr int credential_field_bytes = 6;
+constexpr int name_field_bytes = 16;
+
+// Index ranges of the serial settings (the order of the main window's lists).
+constexpr int baud_rate_count = 2;     // 9600, 115200
+constexpr int flow_control_count = 3;  // None, Hardware, RS485
+constexpr int work_mode_count = 5;     // UDP, TCP Client, UDP Server, TCP Server, HTTPD Client
+
+// The UTF-8 bytes of the text as hex, zero-padded to width bytes. Throws
+// std::length_error when the encoding is longer than the field: a field is never cut
+// inside a character nor allowed to shift the fields after it.
+QString text_to_hex_field(const QString &text, int width);
+
+// True when the text's UTF-8 encoding fits a field of width bytes.
+bool fits_field(const QString &text, int width);
+
+// A dotted address as 8 digits, first octet first; "" when a part is not 0-255.
+QString ipv4_to_hex(const QString &text);
+
+// The four digit pairs in reverse order. Throws std::invalid_argument unless given
+// exactly 8 digits.
+QString reverse_hex_bytes(const QString &hex);
+
+// Sum of the bytes after the start byte, modulo 256, as two digits.
+QString frame_checksum(const QString &frame_hex);
+
+// Decoders of the fields of a 520-digit block.
+QString decode_ip_allocation(const QString &block);  // "00" DHCP, "80" static
+QString decode_ip_address(const QString &block);
+QString decode_default_gateway(const QString &block);
+QString decode_subnet_mask(const QString &block);
+int decode_baud_rate_index(const QString &block);
+int decode_flow_control_index(const QString &block);
+int decode_work_mode_index(const QString &block);
+
+// Block digits of the address fields, first octet first (the block stores them
+// reversed).
+QString block_ip_address_hex(const QString &block);
+
+// The 63-byte serial payload; "" when an index is outside its list.
+QString serial_payload(int baud, int work_mode, int flow_control);

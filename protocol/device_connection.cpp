@@ -1,0 +1,351 @@
+#include "device_connection.h"
+
+#include "config_block.h"
+#include "credential_warning.h"
+#include "device_error.h"
+#include "discovery.h"
+#include "frame_builders.h"
+#include "hex_text.h"
+#include "shared_texts.h"
+#include "transport.h"
+
+#include <QThread>
+
+#include <regex>
+
+namespace {
+
+bool too_long_for_field(const QString &text, int width)
+{
+    return text.size() > width || !fits_field(text, width);
+}
+
+// Restores the credentials in force unless dismissed: a pair the device refused must not
+// stay in force for the commands that follow.
+class Credentials_restorer
+{
+public:
+    Credentials_restorer() : m_user(current_username()), m_password(current_password()) { }
+    ~Credentials_restorer()
+    {
+        if (m_armed) {
+            set_current_username(m_user);
+            set_current_password(m_password);
+        }
+    }
+    void dismiss() { m_armed = false; }
+
+private:
+    QString m_user;
+    QString m_password;
+    bool m_armed = true;
+};
+
+} // namespace
+
+bool is_ipv4_text(const QString &text)
+{
+    static const std::regex pattern(R"(^\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}$)",
+                                    std::regex::ECMAScript);
+    return std::regex_match(text.toUtf8().toStdString(), pattern);
+}
+
+bool check_credentials(const QString &user, const QString &password)
+{
+    QString refusal;
+    if (too_long_for_field(user, credential_field_bytes))
+        refusal = QStringLiteral("Username is too long");
+    else if (too_long_for_field(password, credential_field_bytes))
+        refusal = QStringLiteral("Password is too long");
+    else if (user.isEmpty())
+        refusal = QStringLiteral("Enter username");
+    else if (password.isEmpty())
+        refusal = QStringLiteral("Enter password");
+    if (refusal.isEmpty())
+        return true;
+    show_credential_warning(refusal);
+    return false;
+}
+
+Device_connection::Device_connection(const QString &ip) : m_target_ip(ip)
+{
+    if (!is_ipv4_text(ip))
+        throw Device_error("Invalid IP error");
+}
+
+Device_connection::Device_connection(const QString &ip, const QString &user,
+                                     const QString &password)
+    : Device_connection(ip)
+{
+    if (!check_credentials(user, password))
+        throw Device_error("Invalid username or password error");
+    m_device_username = user;
+    set_current_username(user);
+    m_device_password = password;
+    set_current_password(password);
+}
+
+Device_connection::~Device_connection() = default;
+
+void Device_connection::set_hardware_key(const QString &hardware_address_hex)
+{
+    m_hardware_key = hardware_address_hex.toLower();
+}
+
+void Device_connection::set_ip_address(const QString &text)
+{
+    if (!is_ipv4_text(text))
+        throw Device_error("Invalid IP address");
+    set_pending_ip_address(text);
+}
+
+void Device_connection::set_subnet_mask(const QString &text)
+{
+    if (!is_ipv4_text(text))
+        throw Device_error("Invalid subnet mask");
+    set_pending_subnet_mask(text);
+}
+
+void Device_connection::set_default_gateway(const QString &text)
+{
+    if (!is_ipv4_text(text))
+        throw Device_error("Invalid default gateway");
+    set_pending_default_gateway(text);
+}
+
+bool Device_connection::reply_matches(const QString &reply) const
+{
+    if (hex_to_ipv4(reply.mid(reply_ip_digit, 8)) != m_target_ip)
+        return false;
+    return m_hardware_key.isEmpty()
+            || reply.mid(reply_hardware_address_digit, 12) == m_hardware_key;
+}
+
+bool Device_connection::is_listed() const
+{
+    const QList<QHostAddress> &addresses = discovered_addresses();
+    const QStringList &replies = discovery_replies();
+    for (qsizetype i = 0; i < addresses.size() && i < replies.size(); ++i) {
+        if (addresses.at(i).toString() == m_target_ip
+            && (m_hardware_key.isEmpty()
+                || replies.at(i).mid(reply_hardware_address_digit, 12) == m_hardware_key))
+            return true;
+    }
+    return false;
+}
+
+void Device_connection::locate_device()
+{
+    locate(true);
+}
+
+void Device_connection::locate(bool discovery_allowed)
+{
+    if (discovery_allowed && !is_listed())
+        run_discovery(m_discovery_socket);
+
+    for (const QString &reply : discovery_replies()) {
+        if (reply.size() < reply_ip_digit)
+            throw Device_error("Discovery reply too short");
+        if (reply.mid(reply_ip_digit, 8).isEmpty() || !reply_matches(reply))
+            continue;
+        if (reply.size() < reply_name_digit + reply_name_digits)
+            throw Device_error("Discovery reply too short");
+        // No break: when several replies carry the address, the last one wins.
+        m_device_ip_hex = reply.mid(reply_ip_digit, 8);
+        m_hardware_address_hex = reply.mid(reply_hardware_address_digit, 12);
+        m_name_field_hex = reply.mid(reply_name_digit, reply_name_digits);
+        set_current_device_name(decode_name(m_name_field_hex));
+    }
+}
+
+bool Device_connection::fetch_config()
+{
+    // One discovery at most per fetch: a vanished device must not cost a search per
+    // attempt.
+    bool discovery_allowed = true;
+    for (;;) {
+        locate(discovery_allowed);
+        discovery_allowed = false;
+        ++m_fetch_attempts;
+        m_config_hex.clear();
+        if (m_hardware_address_hex.size() == 12) {
+            send_frame(m_command_socket, build_command_frame(*this, read_config_command));
+            QThread::msleep(reply_wait_ms);
+            m_config_hex = receive_reply(m_command_socket);
+        }
+        if (m_config_hex.size() == refusal_digits)
+            break;
+        if (m_config_hex.size() == config_block_digits) {
+            m_fetch_attempts = 0;
+            return true;
+        }
+        if (m_fetch_attempts >= fetch_attempt_limit)
+            break;
+    }
+    m_config_hex.clear();
+    m_fetch_attempts = 0;
+    return false;
+}
+
+bool Device_connection::log_in(const QString &user, const QString &password)
+{
+    if (!check_credentials(user, password))
+        return false;
+    Credentials_restorer restorer;
+    set_current_username(user);
+    set_current_password(password);
+    if (!fetch_config())
+        return false;
+    restorer.dismiss();
+    return true;
+}
+
+bool Device_connection::has_block()
+{
+    return !m_config_hex.isEmpty() || fetch_config();
+}
+
+QString Device_connection::ip_allocation()
+{
+    set_ip_allocation_choice(QString());
+    if (!has_block())
+        return QStringLiteral("-1");
+    const QString allocation = decode_ip_allocation(m_config_hex);
+    set_ip_allocation_choice(allocation);
+    return allocation;
+}
+
+QString Device_connection::ip_address()
+{
+    if (!has_block())
+        return QStringLiteral("-1");
+    m_device_ip_hex = block_ip_address_hex(m_config_hex);
+    set_pending_ip_address(hex_to_ipv4(m_device_ip_hex));
+    return pending_ip_address();
+}
+
+QString Device_connection::default_gateway()
+{
+    if (!has_block())
+        return QStringLiteral("-1");
+    set_pending_default_gateway(decode_default_gateway(m_config_hex));
+    return pending_default_gateway();
+}
+
+QString Device_connection::subnet_mask()
+{
+    if (!has_block())
+        return QStringLiteral("-1");
+    set_pending_subnet_mask(decode_subnet_mask(m_config_hex));
+    return pending_subnet_mask();
+}
+
+int Device_connection::baud_rate_index()
+{
+    return has_block() ? decode_baud_rate_index(m_config_hex) : -1;
+}
+
+int Device_connection::flow_control_index()
+{
+    return has_block() ? decode_flow_control_index(m_config_hex) : -1;
+}
+
+int Device_connection::work_mode_index()
+{
+    return has_block() ? decode_work_mode_index(m_config_hex) : -1;
+}
+
+void Device_connection::restart_device()
+{
+    if (has_block())
+        send_frame(m_command_socket, build_command_frame(*this, restart_command));
+}
+
+void Device_connection::factory_reset()
+{
+    if (has_block())
+        send_frame(m_command_socket, build_command_frame(*this, factory_reset_command));
+}
+
+void Device_connection::save_com(int baud, int work_mode, int flow_control)
+{
+    // An index outside its list would make a malformed frame: nothing is sent.
+    if (serial_payload(baud, work_mode, flow_control).isEmpty())
+        return;
+    if (has_block())
+        send_frame(m_command_socket, build_serial_frame(*this, baud, work_mode, flow_control));
+}
+
+int Device_connection::apply_settings()
+{
+    // Outside a rename the device keeps the pair in force: a settings write never
+    // replaces the stored credentials with a pair the user did not choose.
+    m_device_username = current_username();
+    m_device_password = current_password();
+    return send_settings();
+}
+
+int Device_connection::send_settings()
+{
+    try {
+        locate_device();
+        // The pair in force must be one the device accepts, or the write would be
+        // reported as done while the device ignores it.
+        if (!has_block())
+            throw Device_error("No configuration block");
+        const QByteArray settings = hex_to_bytes(build_settings_frame(*this));
+        const QByteArray commit = hex_to_bytes(build_command_frame(*this, commit_settings_command));
+        send_datagram(m_command_socket, settings);
+        QThread::msleep(1);
+        send_datagram(m_command_socket, commit);
+        return 1;
+    } catch (const std::exception &) {
+        m_name_pending = false;
+        return -1;
+    }
+}
+
+bool Device_connection::set_name(const QString &name, const QString &user,
+                                 const QString &password)
+{
+    // An unchanged name is written back exactly as the device sent it, so a name that is
+    // not valid UTF-8 is neither re-encoded nor refused.
+    const bool name_unchanged =
+            m_name_field_hex.size() == 2 * name_field_bytes && name == decode_name(m_name_field_hex);
+    if (too_long_for_field(user, credential_field_bytes)
+        || too_long_for_field(password, credential_field_bytes)
+        || (!name_unchanged && too_long_for_field(name, name_field_bytes)))
+        return false;
+
+    m_device_username = user;
+    m_device_password = password;
+    m_new_name_field_hex =
+            name_unchanged ? m_name_field_hex : text_to_hex_field(name, name_field_bytes);
+    m_name_pending = true;
+
+    if (send_settings() == 1) {
+        set_current_username(m_device_username);
+        set_current_password(m_device_password);
+        m_name_field_hex = m_new_name_field_hex;
+        set_current_device_name(decode_name(m_name_field_hex));
+        record_new_name_in_discovery_results();
+        return true;
+    }
+    m_device_username = current_username();
+    m_device_password = current_password();
+    m_new_name_field_hex = m_name_field_hex;
+    return false;
+}
+
+void Device_connection::record_new_name_in_discovery_results()
+{
+    // Later settings frames take the name from the discovery results: without this the
+    // next Apply IP would rename the device back.
+    QStringList &replies = discovery_replies();
+    for (QString &reply : replies) {
+        if (reply.size() == discovery_reply_digits && reply_matches(reply)
+            && reply.mid(reply_hardware_address_digit, 12) == m_hardware_address_hex)
+            reply.replace(reply_name_digit, reply_name_digits, m_name_field_hex);
+    }
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QString>
+#include <QUdpSocket>
+
+// The link to one device, named by its IPv4 address text (and, where several devices
+// share an address, by its hardware address too). It finds the device among the
+// discovery results, reads and caches its configuration block, answers the settings
+// panel's queries from that block and sends the commands. Every frame is broadcast and
+// names its target by hardware address; every frame authenticates with the credentials
+// in force (current_username, current_password).
+class Device_connection
+{
+public:
+    // Throws Device_error("Invalid IP error") when ip is not an IPv4 text.
+    explicit Device_connection(const QString &ip);
+    // Also makes user and password the credentials in force; throws
+    // Device_error("Invalid username or password error") after the warning of
+    // check_credentials when they are refused.
+    Device_connection(const QString &ip, const QString &user, const QString &password);
+    ~Device_connection();
+
+    Device_connection(const Device_connection &) = delete;
+    Device_connection &operator=(const Device_connection &) = delete;
+
+    // Ties the connection to the device with this hardware address (12 hex digits) when
+    // several replies carry the same IPv4 address. Empty: any device of that address.
+    void set_hardware_key(const QString &hardware_address_hex);
+
+    // Setters of the pending IP settings; throw Device_error (code -1) on a text that is
+    // not an IPv4 address, leaving the pending text unchanged.
+    void set_ip_address(const QString &text);
+    void set_subnet_mask(const QString &text);
+    void set_default_gateway(const QString &text);
+
+    bool fetch_config();
+    bool log_in(const QString &user, const QString &password);
+
+    // Queries: decoded from the cached block, fetched first when none is cached; "-1" or
+    // -1 when no block could be had.
+    QString ip_allocation();
+    QString ip_address();
+    QString default_gateway();
+    QString subnet_mask();
+    int baud_rate_index();
+    int flow_control_index();
+    int work_mode_index();
+
+    // Commands: sent only while a block is cached or can be fetched.
+    void restart_device();
+    void factory_reset();
+    void save_com(int baud, int work_mode, int flow_control);
+    // Writes the IP settings, the name and the stored credentials (the pair in force):
+    // 1 when sent, -1 when nothing was sent.
+    int apply_settings();
+    // Renames the device and asks it to store user and password.
+    bool set_name(const QString &name, const QString &user, const QString &password);
+
+    void locate_device();
+
+    QString target_ip() const { return m_target_ip; }
+    QString device_ip_hex() const { return m_device_ip_hex; }
+    QString hardware_address_hex() const { return m_hardware_address_hex; }
+    QString name_field_hex() const { return m_name_field_hex; }
+    QString new_name_field_hex() const { return m_new_name_field_hex; }
+    QString device_username() const { return m_device_username; }
+    QString device_password() const { return m_device_password; }
+    bool name_pending() const { return m_name_pending; }
+    QString config_hex() const { return m_config_hex; }
+    quint16 command_port() const { return m_command_socket.localPort(); }
+
+    // Attempts that one configuration fetch makes before it reports failure.
+    static constexpr int fetch_attempt_limit = 3;
+    // Wait between the read command and the read of its reply.
+    static constexpr int reply_wait_ms = 50;
+
+private:
+    friend QString build_settings_frame(Device_connection &connection);
+
+    void locate(bool discovery_allowed);
+    bool is_listed() const;
+    bool has_block();
+    int send_settings();
+    void send_command_if_permitted(const QString &frame);
+    void record_new_name_in_discovery_results();
+    bool reply_matches(const QString &reply) const;
+
+    QUdpSocket m_discovery_socket;
+    QString m_target_ip;
+    QString m_hardware_key;
+    QString m_device_ip_hex;
+    QString m_hardware_address_hex;
+    QString m_name_field_hex;
+    QString m_new_name_field_hex;
+    QString m_device_username;
+    QString m_device_password;
+    bool m_name_pending = false;
+    int m_fetch_attempts = 0;
+    QString m_config_hex;
+    QUdpSocket m_command_socket;
+};
+
+// True when the whole text is four groups of one to three ASCII digits joined by dots.
+bool is_ipv4_text(const QString &text);
+
+// Refuses a user name or password that is empty or too long for its field (more than 6
+// characters, or more than 6 bytes of UTF-8), with a warning; checks in this order: user
+// name too long, password too long, user name empty, password empty.
+bool check_credentials(const QString &user, const QString &password);

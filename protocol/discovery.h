@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QUdpSocket;
+
+// The Discovered device list: the sender of each discovery reply and the reply as hex
+// text, in arrival order. Both lists always have the same length; every run replaces them.
+QList<QHostAddress> &discovered_addresses();
+QStringList &discovery_replies();
+
+// The fixed discovery request: start byte, length, command 0x01, checksum.
+inline const QString discovery_request_hex = QStringLiteral("ff010102");
+// A well-formed discovery reply is 36 bytes.
+constexpr int discovery_reply_digits = 72;
+// Field positions in the reply text, in hex digits.
+constexpr int reply_ip_digit = 10;
+constexpr int reply_hardware_address_digit = 18;
+constexpr int reply_name_digit = 38;
+constexpr int reply_name_digits = 32;
+
+// How many runs one discovery may make when replies of the wrong length keep coming.
+constexpr int discovery_run_limit = 3;
+
+// Broadcasts the request from port 4244 and collects the replies for one second after a
+// 500 ms pause, repeating while a reply is not 36 bytes long (at most discovery_run_limit
+// runs; after the last one only the well-formed replies are kept). Returns whether a
+// datagram arrived in the last run; a failed bind leaves the lists as they were.
+bool run_discovery(QUdpSocket &discovery_socket);
+
+// The receive buffer the system granted to the last discovery run, in bytes.
+int discovery_receive_buffer_bytes();
