@@ -1,0 +1,164 @@
+#include "emulator_process.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QNetworkInterface>
+#include <QTest>
+
+namespace {
+
+constexpr int ready_timeout_ms = 10000;
+constexpr int stop_timeout_ms = 5000;
+constexpr int discovery_code = 1;
+
+QString gateway_of(const QString &ip)
+{
+    const quint32 address = QHostAddress(ip).toIPv4Address();
+    return QHostAddress((address & 0xffffff00) | 1).toString();
+}
+
+} // namespace
+
+bool in_private_network_namespace()
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        if (!interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            return false;
+    }
+    return !interfaces.isEmpty();
+}
+
+Emulator_process::Emulator_process(const QJsonArray &devices, int generated)
+{
+    if (!in_private_network_namespace()) {
+        qWarning("Emulator_process: not in a private network namespace; not started");
+        return;
+    }
+    start(devices, generated, {});
+}
+
+Emulator_process::Emulator_process(const QJsonArray &devices, const QStringList &launcher)
+{
+    start(devices, 0, launcher);
+}
+
+void Emulator_process::start(const QJsonArray &devices, int generated, const QStringList &launcher)
+{
+    const QString config = m_dir.filePath(QStringLiteral("config.json"));
+    QFile file(config);
+    if (!m_dir.isValid() || !file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QJsonDocument(QJsonObject { { "devices", devices } }).toJson());
+    file.close();
+    QStringList arguments { "--config", config, "--log", m_dir.filePath("log.jsonl"), "--state",
+        m_dir.filePath("state.json") };
+    if (generated > 0)
+        arguments << "--devices" << QString::number(generated);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (launcher.isEmpty()) {
+        m_process.start(QStringLiteral(VESK_EMULATOR_PATH), arguments);
+    } else {
+        arguments.prepend(QStringLiteral(VESK_EMULATOR_PATH));
+        m_process.start(launcher.first(), launcher.mid(1) + arguments);
+    }
+    m_started = wait_until_ready();
+}
+
+Emulator_process::~Emulator_process()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(stop_timeout_ms)) {
+            m_process.kill();
+            m_process.waitForFinished(stop_timeout_ms);
+        }
+    }
+    // It quits cleanly on SIGTERM; anything else means it crashed during the test.
+    if (m_started && (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0))
+        qWarning(
+            "Emulator_process: the emulator ended abnormally (exit code %d)", m_process.exitCode());
+}
+
+bool Emulator_process::wait_until_ready()
+{
+    if (!m_process.waitForStarted(ready_timeout_ms))
+        return false;
+    const QDeadlineTimer deadline(ready_timeout_ms);
+    while (!m_process.canReadLine()) {
+        if (m_process.state() != QProcess::Running || deadline.hasExpired()
+            || !m_process.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+    }
+    return m_process.readLine() == "ready\n";
+}
+
+QJsonObject Emulator_process::device(const QString &ip, const QString &mac, const QString &name)
+{
+    return QJsonObject { { "ip", ip }, { "mac", mac }, { "name", name }, { "username", "plomb" },
+        { "password", "plomb" }, { "dhcp", false }, { "mask", "255.255.255.0" },
+        { "gateway", gateway_of(ip) }, { "baud", 115200 }, { "flow", "None" }, { "work_mode", 0 } };
+}
+
+QList<QJsonObject> Emulator_process::read_log() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("log.jsonl")));
+    QList<QJsonObject> lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    const QByteArray text = file.readAll();
+    // A line still being written has no newline yet; it is read next time.
+    const QList<QByteArray> parts = text.left(text.lastIndexOf('\n') + 1).split('\n');
+    for (const QByteArray &part : parts) {
+        if (!part.isEmpty())
+            lines.append(QJsonDocument::fromJson(part).object());
+    }
+    return lines;
+}
+
+QList<QJsonObject> Emulator_process::log() const
+{
+    return read_log().mid(m_cleared_lines);
+}
+
+QList<QJsonObject> Emulator_process::frames_in() const
+{
+    QList<QJsonObject> frames;
+    const QList<QJsonObject> lines = log();
+    for (const QJsonObject &line : lines) {
+        if (line.value("direction") == "in" && line.value("code").toInt(-1) != discovery_code)
+            frames.append(line);
+    }
+    return frames;
+}
+
+QJsonArray Emulator_process::devices_state() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("state.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value("devices").toArray();
+}
+
+QJsonObject Emulator_process::device_state(const QString &mac) const
+{
+    const QString wanted = QString(mac).remove(':').remove('-').toLower();
+    const QJsonArray devices = devices_state();
+    for (const QJsonValue &device : devices) {
+        if (device.toObject().value("mac").toString() == wanted)
+            return device.toObject();
+    }
+    return {};
+}
+
+void Emulator_process::clear_log()
+{
+    m_cleared_lines = int(read_log().size());
+}
+
+bool Emulator_process::wait_for_frames_in(int count, int timeout_ms) const
+{
+    return QTest::qWaitFor([&] { return frames_in().size() >= count; }, timeout_ms);
+}

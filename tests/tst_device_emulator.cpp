@@ -1,0 +1,767 @@
+// Tests of vesk-device-emulator itself, from the network side: raw UDP sockets and frames
+// built here byte by byte, so that the emulator is checked against the frame layout and not
+// against the tool's own protocol code.
+
+#include "emulator_process.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QSet>
+#include <QTest>
+#include <QUdpSocket>
+
+namespace {
+
+constexpr quint16 device_port = 1901;
+constexpr quint16 discovery_port = 4244;
+constexpr int reply_wait_ms = 3000; // bound for a datagram that must come
+constexpr int quiet_ms = 300; // how long to watch for datagrams that must not come
+constexpr int credential_width = 6;
+constexpr int name_width = 16;
+constexpr int block_size = 260;
+constexpr int refusal_size = 4;
+constexpr int discovery_reply_size = 36;
+constexpr int reply_address_offset = 5;
+constexpr int reply_mac_offset = 9;
+constexpr int reply_name_offset = 19;
+constexpr int username_offset = 9;
+
+const QString lab_ip = QStringLiteral("192.168.1.50");
+const QString lab_mac = QStringLiteral("0a1b2c3d4e5f");
+const QString other_mac = QStringLiteral("0a1b2c3d4e60");
+const QByteArray default_credential("plomb");
+const QByteArray discovery_request = QByteArray::fromHex("ff010102");
+
+constexpr quint8 restart_code = 0x02;
+constexpr quint8 read_code = 0x03;
+constexpr quint8 commit_code = 0x04;
+constexpr quint8 settings_code = 0x05;
+constexpr quint8 serial_code = 0x06;
+constexpr quint8 factory_reset_code = 0x0b;
+
+QByteArray field(const QByteArray &text, int width)
+{
+    return text.leftJustified(width, '\0', true);
+}
+
+QByteArray hex(const char *digits)
+{
+    return QByteArray::fromHex(digits);
+}
+
+quint8 checksum(const QByteArray &body)
+{
+    quint8 sum = 0;
+    for (char byte : body)
+        sum = quint8(sum + quint8(byte));
+    return sum;
+}
+
+// Start byte, length, code, target hardware address, user name, password, payload, and the
+// checksum of everything after the start byte.
+QByteArray frame(quint8 code, const QString &mac, const QByteArray &username,
+    const QByteArray &password, const QByteArray &payload = {})
+{
+    QByteArray body;
+    body.append(char(1 + 3 * credential_width + payload.size()));
+    body.append(char(code));
+    body.append(QByteArray::fromHex(mac.toLatin1()));
+    body.append(field(username, credential_width));
+    body.append(field(password, credential_width));
+    body.append(payload);
+    return char(0xff) + body + char(checksum(body));
+}
+
+QByteArray default_frame(quint8 code, const QString &mac = lab_mac)
+{
+    return frame(code, mac, default_credential, default_credential);
+}
+
+// A read frame with one byte changed and the checksum made right again.
+QByteArray altered_read_frame(int offset, quint8 value)
+{
+    QByteArray bytes = default_frame(read_code);
+    bytes.chop(1);
+    bytes[offset] = char(value);
+    return bytes + char(checksum(bytes.mid(1)));
+}
+
+QByteArray octets(const QString &ip)
+{
+    const quint32 address = QHostAddress(ip).toIPv4Address();
+    QByteArray bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((address >> shift) & 0xff));
+    return bytes;
+}
+
+QByteArray last_octet_first(const QString &ip)
+{
+    QByteArray bytes = octets(ip);
+    std::reverse(bytes.begin(), bytes.end());
+    return bytes;
+}
+
+struct Ip_settings
+{
+    quint8 allocation;
+    QString ip;
+    QString gateway;
+    QString mask;
+    QByteArray name;
+    QByteArray username;
+    QByteArray password;
+};
+
+// Block bytes 0-66: allocation, address, gateway, mask, name, stored credentials.
+QByteArray settings_payload(const Ip_settings &ip, const QString &mac = lab_mac)
+{
+    return hex("093803") + char(ip.allocation) + hex("2019500002") + last_octet_first(ip.ip)
+        + last_octet_first(ip.gateway) + last_octet_first(ip.mask) + field(ip.name, name_width)
+        + field(ip.username, credential_width) + field(ip.password, credential_width)
+        + hex("02010000") + QByteArray::fromHex(mac.toLatin1()) + hex("100e000001000000");
+}
+
+// Block bytes 67-129: baud rate (little-endian), flow control, fixed text, work mode.
+QByteArray serial_payload(quint32 baud, quint8 flow, quint8 work_mode)
+{
+    QByteArray payload;
+    for (int shift = 0; shift < 32; shift += 8)
+        payload.append(char((baud >> shift) & 0xff));
+    return payload + hex("080101") + char(flow) + hex("0000000017001700")
+        + field("192.168.0.201", 34) + hex("09") + char(work_mode) + hex("0000000000008101010101");
+}
+
+QJsonObject lab_device()
+{
+    return Emulator_process::device(lab_ip, lab_mac, QStringLiteral("Lab"));
+}
+
+QJsonObject with(QJsonObject device, const QJsonObject &changes)
+{
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        device.insert(it.key(), it.value());
+    return device;
+}
+
+QString sender_of(const QNetworkDatagram &datagram)
+{
+    return datagram.senderAddress().toString();
+}
+
+// Reads until `expected` datagrams came (each awaited at most reply_wait_ms), then watches
+// for quiet_ms more so that surplus datagrams are seen too.
+QList<QNetworkDatagram> collect(QUdpSocket &socket, int expected)
+{
+    QList<QNetworkDatagram> datagrams;
+    while (datagrams.size() < expected && socket.waitForReadyRead(reply_wait_ms)) {
+        while (socket.hasPendingDatagrams())
+            datagrams.append(socket.receiveDatagram());
+    }
+    while (socket.waitForReadyRead(quiet_ms)) {
+        while (socket.hasPendingDatagrams())
+            datagrams.append(socket.receiveDatagram());
+    }
+    return datagrams;
+}
+
+// The reply of `device` is among `replies`, 36 bytes long, sent from the device's address
+// and port, and carries its address, hardware address and name.
+void check_discovery_reply(const QList<QNetworkDatagram> &replies, const QJsonObject &device)
+{
+    const QByteArray mac = QByteArray::fromHex(device["mac"].toString().toLatin1());
+    const auto reply = std::find_if(replies.begin(), replies.end(),
+        [&](const auto &datagram) { return datagram.data().mid(reply_mac_offset, 6) == mac; });
+    QVERIFY2(reply != replies.end(), qPrintable(device["mac"].toString()));
+    QCOMPARE(reply->data().size(), discovery_reply_size);
+    QCOMPARE(sender_of(*reply), device["ip"].toString());
+    QCOMPARE(reply->senderPort(), int(device_port));
+    QCOMPARE(reply->data().mid(reply_address_offset, 4), octets(device["ip"].toString()));
+    QCOMPARE(reply->data().mid(reply_name_offset, name_width),
+        field(device["name"].toString().toUtf8(), name_width));
+}
+
+// The tool's side of the exchanges: a discovery socket on port 4244 and a command socket on
+// any port, both broadcasting to the device port.
+class Tool_side
+{
+public:
+    bool bind()
+    {
+        return m_discovery.bind(QHostAddress::AnyIPv4, discovery_port)
+            && m_commands.bind(QHostAddress::AnyIPv4, 0);
+    }
+
+    QList<QNetworkDatagram> discover(int expected)
+    {
+        m_discovery.writeDatagram(discovery_request, QHostAddress::Broadcast, device_port);
+        return collect(m_discovery, expected);
+    }
+
+    QList<QNetworkDatagram> command(const QByteArray &bytes, int expected = 0)
+    {
+        m_commands.writeDatagram(bytes, QHostAddress::Broadcast, device_port);
+        return collect(m_commands, expected);
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        m_commands.writeDatagram(bytes, QHostAddress::Broadcast, device_port);
+    }
+
+    QUdpSocket &discovery_socket() { return m_discovery; }
+
+private:
+    QUdpSocket m_discovery;
+    QUdpSocket m_commands;
+};
+
+} // namespace
+
+class Tst_device_emulator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void discovery_data();
+    void discovery();
+    void discovery_faults_data();
+    void discovery_faults();
+    void read_data();
+    void read();
+    void block_fields_data();
+    void block_fields();
+    void block_rest_is_neutral();
+    void silent_device();
+    void read_delay();
+    void settings_frame_data();
+    void settings_frame();
+    void serial_frame_data();
+    void serial_frame();
+    void restart_silences_the_device();
+    void factory_reset_restores_the_configuration();
+    void address_outside_the_local_ranges();
+    void ignored_datagrams_data();
+    void ignored_datagrams();
+    void two_thousand_devices();
+};
+
+void Tst_device_emulator::initTestCase()
+{
+    if (!in_private_network_namespace())
+        QSKIP("sends datagrams: run it through tests/run-in-netns");
+}
+
+void Tst_device_emulator::discovery_data()
+{
+    QTest::addColumn<QJsonArray>("devices");
+    QTest::addColumn<int>("generated");
+    QTest::newRow("one device") << QJsonArray { lab_device() } << 0;
+    QTest::newRow("three private ranges")
+        << QJsonArray { lab_device(), Emulator_process::device("10.0.0.7", "020000aabbcc", "Ten"),
+               Emulator_process::device("172.16.5.9", "020000aabbcd", "Seventeen") }
+        << 0;
+    QTest::newRow("full and UTF-8 names")
+        << QJsonArray { Emulator_process::device("127.0.0.9", "020000aabbce", "SixteenBytesName"),
+               Emulator_process::device("192.168.200.1", "020000aabbcf", "Küche-3") }
+        << 0;
+    QTest::newRow("configured and generated") << QJsonArray { lab_device() } << 3;
+    QTest::newRow("generated only") << QJsonArray {} << 2;
+}
+
+// Each device answers once, from its own address and the device port, with its address
+// (first octet first), its hardware address and its NUL-padded name. Generated devices are
+// numbered from 1: 127.10.0.n, 02:00:00:00:00:0n, "Device-000n".
+void Tst_device_emulator::discovery()
+{
+    QFETCH(QJsonArray, devices);
+    QFETCH(int, generated);
+    Emulator_process emulator(devices, generated);
+    QVERIFY(emulator.started());
+    for (int n = 1; n <= generated; ++n)
+        devices.append(Emulator_process::device(QStringLiteral("127.10.0.%1").arg(n),
+            QStringLiteral("02000000000%1").arg(n), QStringLiteral("Device-000%1").arg(n)));
+    QCOMPARE(emulator.devices_state().size(), devices.size());
+    Tool_side tool;
+    QVERIFY(tool.bind());
+
+    const QList<QNetworkDatagram> replies = tool.discover(int(devices.size()));
+    QCOMPARE(replies.size(), devices.size());
+    for (const QJsonValue &value : std::as_const(devices)) {
+        check_discovery_reply(replies, value.toObject());
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const QList<QJsonObject> log = emulator.log();
+    QCOMPARE(log.first()["code"].toInt(), 1);
+    QCOMPARE(log.first()["peer_port"].toInt(), int(discovery_port));
+    QCOMPARE(log.size(), devices.size() + 1);
+}
+
+void Tst_device_emulator::discovery_faults_data()
+{
+    QTest::addColumn<QJsonObject>("faults");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("size");
+    QTest::newRow("truncated") << QJsonObject { { "discovery_reply_bytes", 20 } } << 1 << 20;
+    QTest::newRow("padded") << QJsonObject { { "discovery_reply_bytes", 40 } } << 1 << 40;
+    QTest::newRow("three answers") << QJsonObject { { "discovery_replies", 3 } } << 3 << 36;
+    QTest::newRow("no answer") << QJsonObject { { "discovery_replies", 0 } } << 0 << 0;
+    QTest::newRow("silent") << QJsonObject { { "silent", true } } << 0 << 0;
+}
+
+// The faulty device answers as told; a normal device beside it is not affected.
+void Tst_device_emulator::discovery_faults()
+{
+    QFETCH(QJsonObject, faults);
+    QFETCH(int, count);
+    QFETCH(int, size);
+    const QJsonObject normal = Emulator_process::device("10.0.0.7", "020000aabbcc", "Normal");
+    Emulator_process emulator({ with(lab_device(), faults), normal });
+    QVERIFY(emulator.started());
+    Tool_side tool;
+    QVERIFY(tool.bind());
+
+    const QList<QNetworkDatagram> replies = tool.discover(count + 1);
+    QCOMPARE(replies.size(), count + 1);
+    int normal_replies = 0;
+    for (const QNetworkDatagram &reply : replies) {
+        if (sender_of(reply) == "10.0.0.7") {
+            ++normal_replies;
+            continue;
+        }
+        QCOMPARE(sender_of(reply), lab_ip);
+        QCOMPARE(reply.data().size(), size);
+        QCOMPARE(reply.data().mid(reply_address_offset, 4), octets(lab_ip));
+        QCOMPARE(reply.data().mid(reply_mac_offset, 6), QByteArray::fromHex(lab_mac.toLatin1()));
+        QCOMPARE(reply.data().mid(discovery_reply_size),
+            QByteArray(qMax(0, size - discovery_reply_size), '\0'));
+    }
+    QCOMPARE(normal_replies, 1);
+}
+
+void Tst_device_emulator::read_data()
+{
+    QTest::addColumn<QString>("stored_username");
+    QTest::addColumn<QString>("stored_password");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("reply_size");
+    const QByteArray plomb = default_credential;
+    const auto row = [](const char *name, const QString &stored_username,
+                         const QString &stored_password, const QByteArray &request, int size) {
+        QTest::newRow(name) << stored_username << stored_password << request << size;
+    };
+    row("default credentials", "plomb", "plomb", frame(read_code, lab_mac, plomb, plomb),
+        block_size);
+    row("wrong password", "plomb", "plomb", frame(read_code, lab_mac, plomb, "plomc"),
+        refusal_size);
+    row("wrong user name", "plomb", "plomb", frame(read_code, lab_mac, "admin", plomb),
+        refusal_size);
+    row("six-byte credentials", "admin1", "secret", frame(read_code, lab_mac, "admin1", "secret"),
+        block_size);
+    row("password prefix", "admin1", "secret", frame(read_code, lab_mac, "admin1", "secre"),
+        refusal_size);
+    row("empty credentials", "", "", frame(read_code, lab_mac, "", ""), block_size);
+    row("other hardware address", "plomb", "plomb", frame(read_code, other_mac, plomb, plomb), 0);
+}
+
+// A read gets the block when the credentials match, a 4-byte refusal when they do not, and
+// nothing when it names another device; the answer comes from the device's address.
+void Tst_device_emulator::read()
+{
+    QFETCH(QString, stored_username);
+    QFETCH(QString, stored_password);
+    QFETCH(QByteArray, request);
+    QFETCH(int, reply_size);
+    const QJsonObject device
+        = with(lab_device(), { { "username", stored_username }, { "password", stored_password } });
+    Emulator_process emulator({ device });
+    QVERIFY(emulator.started());
+    Tool_side tool;
+    QVERIFY(tool.bind());
+
+    const QList<QNetworkDatagram> replies = tool.command(request, reply_size ? 1 : 0);
+    QCOMPARE(replies.size(), reply_size ? 1 : 0);
+    QVERIFY(emulator.wait_for_frames_in(1));
+    const QJsonObject line = emulator.frames_in().first();
+    QCOMPARE(line["code"].toInt(), int(read_code));
+    QCOMPARE(line["accepted"].toBool(), reply_size == block_size);
+    QCOMPARE(line.contains("device"), reply_size != 0);
+    QCOMPARE(line["username"].toString(),
+        QString::fromUtf8(request.mid(username_offset, credential_width)).remove(QChar(0)));
+    if (reply_size == 0)
+        return;
+    QCOMPARE(replies.first().data().size(), reply_size);
+    QCOMPARE(sender_of(replies.first()), lab_ip);
+    QCOMPARE(replies.first().senderPort(), int(device_port));
+    if (reply_size == block_size)
+        QCOMPARE(replies.first().data().toHex(),
+            emulator.device_state(lab_mac)["block"].toString().toLatin1());
+}
+
+void Tst_device_emulator::block_fields_data()
+{
+    QTest::addColumn<QJsonObject>("changes");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("expected");
+    const QJsonObject none;
+    QTest::newRow("leading bytes") << none << 0 << hex("093803");
+    QTest::newRow("static") << none << 3 << hex("80");
+    QTest::newRow("DHCP") << QJsonObject { { "dhcp", true } } << 3 << hex("40");
+    QTest::newRow("after allocation") << none << 4 << hex("2019500002");
+    QTest::newRow("address") << QJsonObject { { "ip", "192.168.1.5" } } << 9 << hex("0501a8c0");
+    QTest::newRow("default gateway") << none << 13 << hex("0101a8c0");
+    QTest::newRow("gateway") << QJsonObject { { "gateway", "192.168.1.254" } } << 13
+                             << hex("fe01a8c0");
+    QTest::newRow("mask") << QJsonObject { { "mask", "255.255.0.0" } } << 17 << hex("0000ffff");
+    QTest::newRow("name") << none << 21 << field("Lab", name_width);
+    QTest::newRow("long name cut")
+        << QJsonObject { { "name", "SeventeenBytes-17" } } << 21 << QByteArray("SeventeenBytes-1");
+    QTest::newRow("credentials") << QJsonObject { { "username", "admin" }, { "password", "pw" } }
+                                 << 37 << hex("61646d696e00707700000000");
+    QTest::newRow("after credentials") << none << 49 << hex("02010000");
+    QTest::newRow("hardware address") << none << 53 << QByteArray::fromHex(lab_mac.toLatin1());
+    QTest::newRow("after hardware address") << none << 59 << hex("100e000001000000");
+    QTest::newRow("9600 baud") << QJsonObject { { "baud", 9600 } } << 67 << hex("80250000");
+    QTest::newRow("115200 baud") << none << 67 << hex("00c20100080101");
+    QTest::newRow("no flow control") << none << 74 << hex("01");
+    QTest::newRow("hardware flow control")
+        << QJsonObject { { "flow", "Hardware" } } << 74 << hex("03");
+    QTest::newRow("RS485") << QJsonObject { { "flow", "RS485" } } << 74 << hex("05");
+    QTest::newRow("serial constants")
+        << none << 75 << hex("0000000017001700") + field("192.168.0.201", 34) + hex("09");
+    QTest::newRow("work mode") << QJsonObject { { "work_mode", 3 } } << 118 << hex("03");
+    QTest::newRow("after work mode") << none << 119 << hex("0000000000008101010101");
+}
+
+// The block a read returns carries each configured setting at its place.
+void Tst_device_emulator::block_fields()
+{
+    QFETCH(QJsonObject, changes);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, expected);
+    const QJsonObject device = with(lab_device(), changes);
+    Emulator_process emulator({ device });
+    QVERIFY(emulator.started());
+    Tool_side tool;
+    QVERIFY(tool.bind());
+
+    const QByteArray request = frame(read_code, lab_mac, device["username"].toString().toUtf8(),
+        device["password"].toString().toUtf8());
+    const QList<QNetworkDatagram> replies = tool.command(request, 1);
+    QCOMPARE(replies.size(), 1);
+    QCOMPARE(replies.first().data().size(), block_size);
+    QCOMPARE(replies.first().data().mid(offset, expected.size()).toHex(), expected.toHex());
+}
+
+// Bytes 130-259 are neither zeros nor hide the bytes of 9600 baud, in any digit alignment.
+void Tst_device_emulator::block_rest_is_neutral()
+{
+    Emulator_process emulator({ lab_device() });
+    QVERIFY(emulator.started());
+    const QByteArray block
+        = QByteArray::fromHex(emulator.device_state(lab_mac)["block"].toString().toLatin1());
+    QCOMPARE(block.size(), block_size);
+    QVERIFY(!block.toHex().contains("80250000"));
+    QVERIFY(block.mid(130).count('\0') < 130 / 2);
+}
+
+// A silent device acts on nothing and answers nothing, but its frames are logged.
+void Tst_device_emulator::silent_device()
+{
+    Emulator_process emulator({ with(lab_device(), { { "silent", true } }) });
+    QVERIFY(emulator.started());
+    Tool_side tool;
+    QVERIFY(tool.bind());
+
+    QCOMPARE(tool.command(default_frame(read_code)).size(), 0);
+    QCOMPARE(tool.command(default_frame(restart_code)).size(), 0);
+    QVERIFY(emulator.wait_for_frames_in(2));
+    for (const QJsonObject &line : emulator.frames_in()) {
+        QCOMPARE(line["device"].toString(), lab_mac);
+        QCOMPARE(line["reason"].toString(), "silent");
+    }
+    QCOMPARE(emulator.device_state(lab_mac)["restarts"].toInt(), 0);
+}
+
+// A device told to wait before it answers a read still answers, and not before its delay.
+void Tst_device_emulator::read_delay()
+{
+    constexpr int delay_ms = 300;
+    Emulator_process emulator({ with(lab_device(), { { "read_delay_ms", delay_ms } }) });
+    QVERIFY(emulator.started());
+    Tool_side tool;
+    QVERIFY(tool.bind());
+
+    QCOMPARE(tool.command(default_frame(read_code), 1).size(), 1);
+    const QList<QJsonObject> log = emulator.log();
+    QCOMPARE(log.size(), 2);
+    const auto time = [](const QJsonObject &line) {
+        return QDateTime::fromString(line["time"].toString(), Qt::ISODateWithMs);
+    };
+    QVERIFY(time(log[0]).msecsTo(time(log[1])) >= delay_ms);
+}
+
+void Tst_device_emulator::settings_frame_data()
+{
+    QTest::addColumn<quint8>("allocation");
+    QTest::addColumn<QString>("new_ip");
+    QTest::addColumn<quint8>("read_back");
+    QTest::newRow("to DHCP") << quint8(0x00) << "10.20.30.40" << quint8(0x40);
+    QTest::newRow("to static") << quint8(0x80) << "172.16.9.8" << quint8(0x80);
+}
+
+// A settings frame takes block bytes 0-66: the device then answers discovery under its new
+// name and address and reads only with the credentials it now stores.
+void Tst_device_emulator::settings_frame()
+{
+    QFETCH(quint8, allocation);
+    QFETCH(QString, new_ip);
+    QFETCH(quint8, read_back);
+    Emulator_process emulator({ lab_device() });
+    QVERIFY(emulator.started());
+    Tool_side tool;
+    QVERIFY(tool.bind());
+    const Ip_settings ip { allocation, new_ip, "10.20.30.1", "255.0.0.0", "Renamed", "newusr",
+        "newpwd" };
+
+    tool.send(frame(
+        settings_code, lab_mac, default_credential, default_credential, settings_payload(ip)));
+    tool.send(default_frame(commit_code));
+    QVERIFY(emulator.wait_for_frames_in(2));
+    QVERIFY(emulator.frames_in()[0]["accepted"].toBool());
+    QVERIFY(!emulator.frames_in()[1]["accepted"].toBool()); // old credentials by then
+    const QJsonObject state = emulator.device_state(lab_mac);
+    QCOMPARE(state["ip"].toString(), new_ip);
+    QCOMPARE(state["name"].toString(), "Renamed");
+    QCOMPARE(state["username"].toString(), "newusr");
+    QCOMPARE(state["password"].toString(), "newpwd");
+    QCOMPARE(state["dhcp"].toBool(), allocation == 0x00);
+    QCOMPARE(state["gateway"].toString(), "10.20.30.1");
+    QCOMPARE(state["mask"].toString(), "255.0.0.0");
+
+    const QList<QNetworkDatagram> found = tool.discover(1);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(sender_of(found.first()), new_ip);
+    QCOMPARE(found.first().data().mid(reply_address_offset, 4), octets(new_ip));
+    QCOMPARE(found.first().data().mid(reply_name_offset, name_width), field("Renamed", name_width));
+    QCOMPARE(tool.command(default_frame(read_code), 1).value(0).data().size(), refusal_size);
+    const QList<QNetworkDatagram> block
+        = tool.command(frame(read_code, lab_mac, "newusr", "newpwd"), 1);
+    QCOMPARE(block.size(), 1);
+    QByteArray expected = settings_payload(ip);
+    expected[3] = char(read_back);
+    QCOMPARE(block.first().data().left(67).toHex(), expected.toHex());
+}
+
+void Tst_device_emulator::serial_frame_data()
+{
+    QTest::addColumn<quint32>("baud");
+    QTest::addColumn<quint8>("flow");
+    QTest::addColumn<quint8>("work_mode");
+    QTest::addColumn<QString>("flow_name");
+    QTest::newRow("9600, None, UDP") << 9600u << quint8(0x01) << quint8(0) << "None";
+    QTest::newRow("115200, Hardware, TCP Server")
+        << 115200u << quint8(0x03) << quint8(3) << "Hardware";
+    QTest::newRow("9600, RS485, HTTPD Client") << 9600u << quint8(0x05) << quint8(4) << "RS485";
+}
+
+// A serial frame takes block bytes 67-129 and leaves the rest alone.
+void Tst_device_emulator::serial_frame()
+{
+    QFETCH(quint32, baud);
+    QFETCH(quint8, flow);
+    QFETCH(quint8, work_mode);
+    QFETCH(QString, flow_name);
+    Emulator_process emulator({ with(lab_device(), { { "baud", 9600 }, { "flow", "Hardware" } }) });
+    QVERIFY(emulator.started());
+    const QByteArray before
+        = QByteArray::fromHex(emulator.device_state(lab_mac)["block"].toString().toLatin1());
+    Tool_side tool;
+    QVERIFY(tool.bind());
+
+    const QByteArray payload = serial_payload(baud, flow, work_mode);
+    tool.send(frame(serial_code, lab_mac, default_credential, default_credential, payload));
+    QVERIFY(emulator.wait_for_frames_in(1));
+    QVERIFY(emulator.frames_in().first()["accepted"].toBool());
+    const QJsonObject state = emulator.device_state(lab_mac);
+    QCOMPARE(state["baud"].toInt(), int(baud));
+    QCOMPARE(state["flow"].toString(), flow_name);
+    QCOMPARE(state["work_mode"].toInt(), int(work_mode));
+    const QByteArray block = tool.command(default_frame(read_code), 1).value(0).data();
+    QCOMPARE(block.toHex(), (before.left(67) + payload + before.mid(130)).toHex());
+}
+
+// After a restart command the device answers nothing for restart_ms, then as before.
+void Tst_device_emulator::restart_silences_the_device()
+{
+    constexpr int restart_ms = 3000;
+    Emulator_process emulator({ with(lab_device(), { { "restart_ms", restart_ms } }) });
+    QVERIFY(emulator.started());
+    Tool_side tool;
+    QVERIFY(tool.bind());
+
+    QElapsedTimer since_restart;
+    since_restart.start();
+    tool.send(default_frame(restart_code));
+    QVERIFY(emulator.wait_for_frames_in(1));
+    QCOMPARE(emulator.device_state(lab_mac)["restarts"].toInt(), 1);
+    QCOMPARE(tool.discover(0).size(), 0);
+    QCOMPARE(tool.command(default_frame(read_code)).size(), 0);
+    QVERIFY2(since_restart.elapsed() < restart_ms, "too slow to see the silence");
+    QTest::qWait(int(restart_ms - since_restart.elapsed()) + 100);
+    QCOMPARE(tool.discover(1).size(), 1);
+    QCOMPARE(tool.command(default_frame(read_code), 1).size(), 1);
+}
+
+// A factory reset brings back the configured address, name, credentials and serial settings.
+void Tst_device_emulator::factory_reset_restores_the_configuration()
+{
+    Emulator_process emulator({ lab_device() });
+    QVERIFY(emulator.started());
+    const QJsonObject initial = emulator.device_state(lab_mac);
+    Tool_side tool;
+    QVERIFY(tool.bind());
+    const Ip_settings ip { 0x80, "192.168.9.9", "192.168.9.1", "255.255.255.0", "Moved", "u", "p" };
+
+    tool.send(frame(
+        settings_code, lab_mac, default_credential, default_credential, settings_payload(ip)));
+    tool.send(frame(serial_code, lab_mac, "u", "p", serial_payload(9600, 0x05, 2)));
+    tool.send(frame(factory_reset_code, lab_mac, "u", "p"));
+    QVERIFY(emulator.wait_for_frames_in(3));
+    for (const QJsonObject &line : emulator.frames_in())
+        QVERIFY(line["accepted"].toBool());
+
+    QJsonObject state = emulator.device_state(lab_mac);
+    QCOMPARE(state.take("factory_resets").toInt(), 1);
+    QJsonObject expected = initial;
+    expected.remove("factory_resets");
+    QCOMPARE(state, expected);
+    const QList<QNetworkDatagram> found = tool.discover(1);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(sender_of(found.first()), lab_ip);
+    QCOMPARE(found.first().data().mid(reply_name_offset, 3), QByteArray("Lab"));
+}
+
+// A device moved to an address this host cannot send from still answers (from the host's
+// own address), carries its new address in the reply, and logs the error.
+void Tst_device_emulator::address_outside_the_local_ranges()
+{
+    Emulator_process emulator({ lab_device() });
+    QVERIFY(emulator.started());
+    Tool_side tool;
+    QVERIFY(tool.bind());
+    // A documentation address: not local in the namespace, and routed nowhere.
+    const Ip_settings ip { 0x80, "203.0.113.5", "203.0.113.1", "255.255.255.0", "Far", "plomb",
+        "plomb" };
+
+    tool.send(frame(
+        settings_code, lab_mac, default_credential, default_credential, settings_payload(ip)));
+    QVERIFY(emulator.wait_for_frames_in(1));
+    emulator.clear_log();
+    const QList<QNetworkDatagram> found = tool.discover(1);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().data().mid(reply_address_offset, 4), octets("203.0.113.5"));
+    const QList<QJsonObject> log = emulator.log();
+    QCOMPARE(log.size(), 2);
+    QVERIFY(log[1]["error"].toString().contains("203.0.113.5"));
+    QCOMPARE(tool.command(default_frame(read_code), 1).size(), 1);
+}
+
+void Tst_device_emulator::ignored_datagrams_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("flags_ok"); // which of start, length, size, checksum hold
+    QTest::addColumn<QString>("reason");
+    const auto row = [](const char *name, const QByteArray &datagram, const char *flags_ok,
+                         const char *reason) {
+        QTest::newRow(name) << datagram << QString(flags_ok) << QString(reason);
+    };
+    const char *all_ok = "start length size checksum";
+    const QByteArray read_frame = default_frame(read_code);
+    QByteArray bad_checksum = read_frame;
+    bad_checksum.back() = char(bad_checksum.back() + 1);
+    const QByteArray payload
+        = settings_payload({ 0x80, "10.9.9.9", "10.9.9.1", "255.0.0.0", "X", "a", "b" });
+
+    row("empty", {}, "", "malformed");
+    row("start byte only", hex("ff"), "start", "malformed");
+    row("cut read frame", read_frame.left(12), "start length", "malformed");
+    row("read frame and one byte more", read_frame + hex("00"), "start length", "malformed");
+    row("wrong checksum", bad_checksum, "start length size", "malformed");
+    row("wrong start byte", altered_read_frame(0, 0xfe), "length size checksum", "malformed");
+    row("wrong length byte", altered_read_frame(1, 0x14), "start size checksum", "malformed");
+    row("settings code, command size", altered_read_frame(2, settings_code), "start checksum",
+        "malformed");
+    row("unknown code", altered_read_frame(2, 0x07), "start checksum", "malformed");
+    row("garbage", QByteArray(600, char(0x5a)), "", "malformed");
+    row("settings, wrong password", frame(settings_code, lab_mac, "plomb", "wrong", payload),
+        all_ok, "credentials");
+    row("serial, wrong user name",
+        frame(serial_code, lab_mac, "wrong", "plomb", serial_payload(9600, 0x03, 1)), all_ok,
+        "credentials");
+    row("restart, wrong password", frame(restart_code, lab_mac, "plomb", ""), all_ok,
+        "credentials");
+    row("factory reset, wrong password", frame(factory_reset_code, lab_mac, "plomb", "x"), all_ok,
+        "credentials");
+    row("settings for another device", frame(settings_code, other_mac, "plomb", "plomb", payload),
+        all_ok, "no such device");
+}
+
+// Datagrams a device must not act on are logged with the checks they failed, change
+// nothing, get no answer, and leave the emulator answering as before.
+void Tst_device_emulator::ignored_datagrams()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, flags_ok);
+    QFETCH(QString, reason);
+    Emulator_process emulator({ lab_device() });
+    QVERIFY(emulator.started());
+    const QJsonArray initial = emulator.devices_state();
+    Tool_side tool;
+    QVERIFY(tool.bind());
+
+    QCOMPARE(tool.command(datagram).size(), 0);
+    QVERIFY(emulator.wait_for_frames_in(1));
+    const QJsonObject line = emulator.frames_in().first();
+    QCOMPARE(line["hex"].toString(), QString::fromLatin1(datagram.toHex()));
+    QCOMPARE(line["accepted"].toBool(), false);
+    QCOMPARE(line["reason"].toString(), reason);
+    const QStringList ok = flags_ok.split(' ', Qt::SkipEmptyParts);
+    for (const char *flag : { "start", "length", "size", "checksum" })
+        QCOMPARE(line[QString(flag) + "_ok"].toBool(), ok.contains(flag));
+    QCOMPARE(emulator.devices_state(), initial);
+    QCOMPARE(tool.discover(1).size(), 1);
+}
+
+// One process plays 2,000 devices; each answers one discovery from its own address. The
+// kernel may drop a few datagrams when the receiver falls behind, hence the margin.
+void Tst_device_emulator::two_thousand_devices()
+{
+    constexpr int devices = 2000;
+    constexpr int receive_buffer = 8 * 1024 * 1024;
+    Emulator_process emulator({}, devices);
+    QVERIFY(emulator.started());
+    Tool_side tool;
+    QVERIFY(tool.bind());
+    QUdpSocket &socket = tool.discovery_socket();
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receive_buffer);
+
+    const QList<QNetworkDatagram> replies = tool.discover(devices);
+    QSet<QByteArray> macs;
+    for (const QNetworkDatagram &reply : replies) {
+        QCOMPARE(reply.data().size(), discovery_reply_size);
+        QCOMPARE(reply.data().mid(reply_address_offset, 4), octets(sender_of(reply)));
+        macs.insert(reply.data().mid(reply_mac_offset, 6));
+    }
+    qInfo("%d of %d devices answered (receive buffer %d bytes)", int(macs.size()), devices,
+        socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt());
+    QCOMPARE(int(macs.size()), int(replies.size()));
+    QVERIFY(macs.size() >= devices * 95 / 100);
+}
+
+QTEST_GUILESS_MAIN(Tst_device_emulator)
+#include "tst_device_emulator.moc"

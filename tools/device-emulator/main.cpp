@@ -1,0 +1,89 @@
+// vesk-device-emulator: plays any number of the maker's serial-device servers on the local
+// host, for the tests and the demo. Each device answers discovery and the command frames
+// from its own address; every datagram is logged and every change written to a state file.
+//
+//   device_settings  what a device starts with (configuration file, generated devices)
+//   config_block     the 260-byte configuration block and its fields
+//   received_frame   a datagram taken apart as a command frame
+//   emulated_device  one device: its block, its answers, its commands
+//   device_emulator  the socket, the log, the state file, the queue of answers
+
+#include "device_emulator.h"
+#include "event_log.h"
+#include "signal_quitter.h"
+#include "state_file.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int max_generated_devices = 60000;
+constexpr int usage_error = 2;
+constexpr int start_error = 1;
+
+int fail(const QString &message, int code)
+{
+    std::fprintf(stderr, "vesk-device-emulator: %s\n", qPrintable(message));
+    return code;
+}
+
+struct Options
+{
+    QCommandLineOption config { "config", "Devices to play, as JSON {\"devices\": [...]}.",
+        "file" };
+    QCommandLineOption devices { "devices", "Also play N generated devices (127.10.x.y).", "n" };
+    QCommandLineOption log { "log", "Write every datagram in and out as JSON Lines.", "file" };
+    QCommandLineOption state { "state", "Keep the devices' state in this JSON file.", "file" };
+};
+
+bool read_devices(const QCommandLineParser &parser, const Options &options,
+    QList<Device_settings> *devices, QString *error)
+{
+    if (parser.isSet(options.config)
+        && !load_config_file(parser.value(options.config), devices, error))
+        return false;
+    bool ok = true;
+    const int generated
+        = parser.isSet(options.devices) ? parser.value(options.devices).toInt(&ok) : 0;
+    if (!ok || generated < 0 || generated > max_generated_devices) {
+        *error = QStringLiteral("--devices takes a number from 0 to %1").arg(max_generated_devices);
+        return false;
+    }
+    for (int i = 0; i < generated; ++i)
+        devices->append(generated_settings(i));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vesk-device-emulator"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Plays VESK serial-device servers on UDP port 1901. Prints \"ready\" once listening."));
+    parser.addHelpOption();
+    const Options options;
+    parser.addOptions({ options.config, options.devices, options.log, options.state });
+    parser.process(app);
+
+    QList<Device_settings> devices;
+    QString error;
+    if (!read_devices(parser, options, &devices, &error))
+        return fail(error, usage_error);
+    Event_log log;
+    if (!log.open(parser.value(options.log), &error))
+        return fail(error, usage_error);
+    const State_file state(parser.value(options.state));
+    Device_emulator emulator(devices, &log, &state);
+    if (!emulator.start(&error))
+        return fail(error, start_error);
+    Signal_quitter quitter;
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    return app.exec();
+}
