@@ -1,0 +1,712 @@
+#include "emulator_process.h"
+#include "modal_box_answerer.h"
+#include "window_test_support.h"
+
+#include "message_box.h"
+#include "selected_device.h"
+#include "shared_texts.h"
+#include "vesk_finder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString static_ip = QStringLiteral("192.168.1.50");
+const QString static_mac = QStringLiteral("0a1b2c3d4e5f");
+const QString dhcp_ip = QStringLiteral("192.168.1.73");
+const QString dhcp_mac = QStringLiteral("0a1b2c3d4e60");
+const QString locked_ip = QStringLiteral("192.168.1.90");
+const QString locked_mac = QStringLiteral("0a1b2c3d4e61");
+
+// Line 3 PLC: static, 9600, hardware flow control, TCP Server. Warehouse Scale: DHCP,
+// 115200, RS485, TCP Client. Boiler Room: refuses the default pair.
+QJsonArray demo_devices()
+{
+    return {
+        device_with(Emulator_process::device(static_ip, static_mac, "Line 3 PLC"),
+                    { { "baud", 9600 }, { "flow", "Hardware" }, { "work_mode", 3 },
+                      { "mask", "255.255.0.0" }, { "gateway", "192.168.1.254" } }),
+        device_with(Emulator_process::device(dhcp_ip, dhcp_mac, "Warehouse Scale"),
+                    { { "dhcp", true }, { "flow", "RS485" }, { "work_mode", 1 } }),
+        device_with(Emulator_process::device(locked_ip, locked_mac, "Boiler Room"),
+                    { { "username", "admin" }, { "password", "vesk42" } }),
+    };
+}
+
+// Every control whose enabled state the window governs, plus the table.
+const QStringList governed_controls = {
+    "pushButton_Search_device", "pushButton_Apply_IP",      "pushButton_Apply_Name",
+    "pushButton_Apply_Credentials", "pushButton_Device_Restart", "pushButton_Open_Device",
+    "pushButton_Factory_Reset", "pushButton_Save_COM",       "radioButton_DHCP",
+    "radioButton_Static",       "lineEdit_Name",             "lineEdit_IPv4_Address",
+    "lineEdit_Subnet_Mask",     "lineEdit_Default_Gateway",  "comboBox_Baudrate",
+    "comboBox_Flow_Control",    "comboBox_Work_Mode",        "tableWidget_Devices",
+};
+const QStringList always_enabled = { "comboBox_Baudrate", "comboBox_Flow_Control",
+                                     "comboBox_Work_Mode", "tableWidget_Devices" };
+const QStringList ip_edits = { "lineEdit_IPv4_Address", "lineEdit_Subnet_Mask",
+                               "lineEdit_Default_Gateway" };
+
+QStringList all_except(const QStringList &excluded)
+{
+    QStringList result;
+    for (const QString &name : governed_controls) {
+        if (!excluded.contains(name))
+            result << name;
+    }
+    return result;
+}
+
+class Url_catcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+} // namespace
+
+class Main_window_test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void format_mac_data();
+    void format_mac();
+    void construction();
+    void window_states_data();
+    void window_states();
+    void search_lists_rows_that_belong_together();
+    void search_of_an_empty_network_shows_nothing();
+    void row_click_fills_the_panel_data();
+    void row_click_fills_the_panel();
+    void row_click_logs_in_through_the_dialog();
+    void apply_ip_writes_static_settings_and_searches_again();
+    void apply_ip_writes_dhcp_choice();
+    void apply_ip_with_a_bad_address_keeps_nothing_pending();
+    void apply_ip_without_selection_asks_for_one();
+    void apply_ip_after_login_keeps_the_stored_pair();
+    void apply_name_renames_and_stays_renamed();
+    void apply_name_with_an_empty_name_sends_nothing();
+    void save_com_writes_the_serial_settings();
+    void restart_and_factory_reset_reach_only_the_selected_device_data();
+    void restart_and_factory_reset_reach_only_the_selected_device();
+    void open_device_hands_the_address_to_the_desktop();
+    void edited_cell_that_is_no_address_is_refused();
+    void work_mode_beyond_the_list_shows_no_item_and_is_not_written();
+    void devices_sharing_an_address_stay_apart();
+
+private:
+    template<class T>
+    T *child(const QString &name) const
+    {
+        return m_window->findChild<T *>(name);
+    }
+    bool start_emulator(const QJsonArray &devices);
+    void search();
+    int row_of(const QString &text, int column = 0) const;
+    void click_row(int row);
+    QStringList enabled_controls() const;
+    QList<QJsonObject> frames_with_code(int code) const;
+    bool handled(int code) const;
+    bool nothing_arrives(int code = -1) const;
+
+    std::unique_ptr<VESK_Finder> m_window;
+    std::unique_ptr<Emulator_process> m_emulator;
+    Url_catcher m_url_catcher;
+};
+
+void Main_window_test::initTestCase()
+{
+    if (!in_private_network_namespace())
+        QSKIP("Broadcasts are sent only inside a private network namespace");
+    install_credential_warning_box();
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_url_catcher, "open");
+}
+
+void Main_window_test::init()
+{
+    reset_process_wide_values();
+    set_selected_ip(QString());
+    set_selected_hardware_address(QString());
+    m_url_catcher.urls.clear();
+    m_window = std::make_unique<VESK_Finder>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void Main_window_test::cleanup()
+{
+    m_window.reset();
+    m_emulator.reset();
+    QVERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty()
+                || std::none_of(QApplication::topLevelWidgets().cbegin(),
+                                QApplication::topLevelWidgets().cend(),
+                                [](QWidget *w) { return w->isVisible(); }));
+}
+
+bool Main_window_test::start_emulator(const QJsonArray &devices)
+{
+    m_emulator = std::make_unique<Emulator_process>(devices);
+    return m_emulator->started();
+}
+
+void Main_window_test::search()
+{
+    auto *button = child<QPushButton>("pushButton_Search_device");
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(button->isVisible(), 20000);
+}
+
+int Main_window_test::row_of(const QString &text, int column) const
+{
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, column) && table->item(row, column)->text() == text)
+            return row;
+    }
+    return -1;
+}
+
+void Main_window_test::click_row(int row)
+{
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+    QVERIFY(row >= 0 && row < table->rowCount());
+    const QRect cell = table->visualItemRect(table->item(row, 1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+QStringList Main_window_test::enabled_controls() const
+{
+    QStringList result;
+    for (const QString &name : governed_controls) {
+        if (child<QWidget>(name)->isEnabled())
+            result << name;
+    }
+    result.sort();
+    return result;
+}
+
+QList<QJsonObject> Main_window_test::frames_with_code(int code) const
+{
+    QList<QJsonObject> result;
+    for (const QJsonObject &frame : m_emulator->frames_in()) {
+        if (frame.value("code").toInt() == code)
+            result << frame;
+    }
+    return result;
+}
+
+// The emulator logs a frame once it has acted on it: waiting for the log line makes the
+// state file safe to read.
+bool Main_window_test::handled(int code) const
+{
+    return QTest::qWaitFor([&] { return !frames_with_code(code).isEmpty(); }, 5000);
+}
+
+// A frame in flight would show up in the log within this time.
+bool Main_window_test::nothing_arrives(int code) const
+{
+    QTest::qWait(200);
+    return code < 0 ? m_emulator->frames_in().isEmpty() : frames_with_code(code).isEmpty();
+}
+
+void Main_window_test::format_mac_data()
+{
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("twelve digits") << "0a1b2c3d4e5f" << "0A-1B-2C-3D-4E-5F";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("odd length") << "abc" << "AB-C";
+}
+
+void Main_window_test::format_mac()
+{
+    QFETCH(QString, digits);
+    QFETCH(QString, shown);
+    QCOMPARE(VESK_Finder::format_mac(digits), shown);
+}
+
+void Main_window_test::construction()
+{
+    QCOMPARE(m_window->size(), QSize(667, 690));
+    QCOMPARE(m_window->minimumSize(), QSize(667, 690));
+    QCOMPARE(m_window->maximumSize(), QSize(667, 690));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("VESK Finder"));
+    QCOMPARE(m_window->windowIcon().availableSizes(), QList<QSize> { QSize(225, 225) });
+    QCOMPARE(child<QLabel>("label_8")->pixmap().size(), QSize(260, 67));
+    QCOMPARE(m_window->focusPolicy(), Qt::StrongFocus);
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+    QVERIFY(table->isSortingEnabled());
+    QCOMPARE(table->rowCount(), 0);
+    QCOMPARE(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    QCOMPARE(table->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    QVERIFY(child<QPushButton>("pushButton_Search_device")->isVisible());
+    QVERIFY(!child<QLabel>("label_Loading")->isVisible());
+    QVERIFY(!child<QRadioButton>("radioButton_DHCP")->isChecked());
+    QVERIFY(!child<QRadioButton>("radioButton_Static")->isChecked());
+    for (const QString &name : ip_edits)
+        QVERIFY(child<QLineEdit>(name)->text().isEmpty());
+    for (const char *name : { "comboBox_Baudrate", "comboBox_Flow_Control", "comboBox_Work_Mode" })
+        QCOMPARE(child<QComboBox>(name)->currentIndex(), 0);
+}
+
+void Main_window_test::window_states_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("enabled");
+    const QStringList listed = QStringList(always_enabled)
+            << "pushButton_Search_device" << "pushButton_Apply_IP";
+    QTest::newRow("initial") << "initial"
+                             << (QStringList(always_enabled) << "pushButton_Search_device");
+    QTest::newRow("search pending")
+            << "search pending" << (QStringList(always_enabled) << "pushButton_Search_device");
+    QTest::newRow("listed") << "listed" << listed;
+    QTest::newRow("static device selected") << "static device selected" << governed_controls;
+    QTest::newRow("DHCP device selected") << "DHCP device selected" << all_except(ip_edits);
+    QTest::newRow("device selected, no block") << "device selected, no block" << governed_controls;
+    QTest::newRow("applied") << "applied" << always_enabled;
+    QTest::newRow("listed after applied") << "listed after applied" << listed;
+}
+
+void Main_window_test::window_states()
+{
+    QFETCH(QString, state);
+    QFETCH(QStringList, enabled);
+    enabled.sort();
+    if (state != "initial")
+        QVERIFY(start_emulator(demo_devices()));
+
+    if (state == "search pending") {
+        child<QPushButton>("pushButton_Search_device")->click();
+        QVERIFY(!child<QPushButton>("pushButton_Search_device")->isVisible());
+        QVERIFY(child<QLabel>("label_Loading")->isVisible());
+        QCOMPARE(enabled_controls(), enabled);
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("pushButton_Search_device")->isVisible(),
+                                 20000);
+        return;
+    }
+    if (state != "initial")
+        search();
+    if (state.contains("selected") || state.contains("applied")) {
+        const bool no_block = state.contains("no block");
+        if (no_block)
+            click_row(row_of(static_ip));
+        Modal_box_answerer answerer;
+        answerer.on_dialog([](QWidget *dialog) { qobject_cast<QDialog *>(dialog)->reject(); });
+        click_row(row_of(state.startsWith("DHCP") ? dhcp_ip : no_block ? locked_ip : static_ip));
+        if (no_block) {
+            QVERIFY(!child<QRadioButton>("radioButton_DHCP")->isChecked());
+            QVERIFY(!child<QRadioButton>("radioButton_Static")->isChecked());
+            QVERIFY(child<QLineEdit>("lineEdit_IPv4_Address")->text().isEmpty());
+            QVERIFY(ip_allocation_choice().isEmpty());
+        }
+    }
+    if (state.contains("applied")) {
+        Modal_box_answerer answerer;
+        child<QPushButton>("pushButton_Apply_IP")->click();
+        QCOMPARE(answerer.texts(), QStringList { "Settings were applied successfully" });
+    }
+    if (state == "listed after applied") {
+        // The re-search that follows a static apply re-enables searching too.
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("pushButton_Apply_IP")->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("pushButton_Search_device")->isVisible(),
+                                 15000);
+    }
+    QCOMPARE(enabled_controls(), enabled);
+    QVERIFY(child<QPushButton>("pushButton_Search_device")->isVisible());
+    QVERIFY(!child<QLabel>("label_Loading")->isVisible());
+    if (state.startsWith("listed"))
+        QVERIFY(selected_ip().isEmpty());
+}
+
+void Main_window_test::search_lists_rows_that_belong_together()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+    QCOMPARE(table->rowCount(), 3);
+    const QMap<QString, QStringList> expected = {
+        { static_ip, { "Line 3 PLC", "0A-1B-2C-3D-4E-5F" } },
+        { dhcp_ip, { "Warehouse Scale", "0A-1B-2C-3D-4E-60" } },
+        { locked_ip, { "Boiler Room", "0A-1B-2C-3D-4E-61" } },
+    };
+    for (int sort_column : { -1, 1, 2 }) {
+        if (sort_column >= 0)
+            table->horizontalHeader()->sectionClicked(sort_column);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QString ip = table->item(row, 0)->text();
+            QVERIFY2(expected.contains(ip), qPrintable(ip));
+            QCOMPARE(table->item(row, 1)->text(), expected[ip].at(0));
+            QCOMPARE(table->item(row, 2)->text(), expected[ip].at(1));
+            for (int column = 0; column < 3; ++column)
+                QCOMPARE(table->item(row, column)->textAlignment(), int(Qt::AlignCenter));
+        }
+    }
+}
+
+void Main_window_test::search_of_an_empty_network_shows_nothing()
+{
+    Modal_box_answerer answerer;
+    search();
+    QCOMPARE(child<QTableWidget>("tableWidget_Devices")->rowCount(), 0);
+    QVERIFY(answerer.texts().isEmpty());
+    QVERIFY(selected_ip().isEmpty());
+}
+
+void Main_window_test::row_click_fills_the_panel_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<bool>("dhcp");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("gateway");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("flow");
+    QTest::addColumn<int>("work_mode");
+    QTest::newRow("static") << static_ip << false << "255.255.0.0" << "192.168.1.254" << 0 << 1
+                            << 3;
+    QTest::newRow("DHCP") << dhcp_ip << true << "255.255.255.0" << "192.168.1.1" << 1 << 2 << 1;
+}
+
+void Main_window_test::row_click_fills_the_panel()
+{
+    QFETCH(QString, ip);
+    QFETCH(bool, dhcp);
+    QFETCH(QString, mask);
+    QFETCH(QString, gateway);
+    QFETCH(int, baud);
+    QFETCH(int, flow);
+    QFETCH(int, work_mode);
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    Modal_box_answerer answerer;
+    click_row(row_of(ip));
+    QVERIFY(answerer.texts().isEmpty());
+    QCOMPARE(selected_ip(), ip);
+    QCOMPARE(child<QTableWidget>("tableWidget_Devices")->selectedItems().size(), 3);
+    QCOMPARE(child<QRadioButton>("radioButton_DHCP")->isChecked(), dhcp);
+    QCOMPARE(child<QRadioButton>("radioButton_Static")->isChecked(), !dhcp);
+    QCOMPARE(ip_allocation_choice(), dhcp ? QStringLiteral("00") : QStringLiteral("80"));
+    QCOMPARE(child<QLineEdit>("lineEdit_IPv4_Address")->text(), ip);
+    QCOMPARE(child<QLineEdit>("lineEdit_Subnet_Mask")->text(), mask);
+    QCOMPARE(child<QLineEdit>("lineEdit_Default_Gateway")->text(), gateway);
+    QCOMPARE(child<QComboBox>("comboBox_Baudrate")->currentIndex(), baud);
+    QCOMPARE(child<QComboBox>("comboBox_Flow_Control")->currentIndex(), flow);
+    QCOMPARE(child<QComboBox>("comboBox_Work_Mode")->currentIndex(), work_mode);
+    QCOMPARE(current_username(), QStringLiteral("plomb"));
+    // The block is read once and then decoded from the cache.
+    QCOMPARE(frames_with_code(0x03).size(), 1);
+}
+
+void Main_window_test::row_click_logs_in_through_the_dialog()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    Modal_box_answerer answerer;
+    QString title;
+    answerer.on_dialog([&title](QWidget *dialog) {
+        title = dialog->windowTitle();
+        dialog->findChild<QLineEdit *>("lineEdit_Username")->setText("admin");
+        dialog->findChild<QLineEdit *>("lineEdit_Password")->setText("vesk42");
+        dialog->findChild<QPushButton *>("pushButton_Apply")->click();
+    });
+    click_row(row_of(locked_ip));
+    QCOMPARE(title, QStringLiteral("Credentials"));
+    QVERIFY(answerer.texts().isEmpty());
+    QCOMPARE(current_username(), QStringLiteral("admin"));
+    QVERIFY(child<QRadioButton>("radioButton_Static")->isChecked());
+    QCOMPARE(child<QLineEdit>("lineEdit_IPv4_Address")->text(), locked_ip);
+}
+
+void Main_window_test::apply_ip_writes_static_settings_and_searches_again()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    click_row(row_of(static_ip));
+    child<QLineEdit>("lineEdit_IPv4_Address")->setText("192.168.1.77");
+    child<QLineEdit>("lineEdit_Default_Gateway")->setText("192.168.1.1");
+    Modal_box_answerer answerer;
+    child<QPushButton>("pushButton_Apply_IP")->click();
+    QCOMPARE(answerer.texts(), QStringList { "Settings were applied successfully" });
+    QCOMPARE(answerer.answers().first().icon, 1);
+    QVERIFY(handled(0x04));
+    const QJsonObject state = m_emulator->device_state(static_mac);
+    QCOMPARE(state.value("ip").toString(), QStringLiteral("192.168.1.77"));
+    QCOMPARE(state.value("gateway").toString(), QStringLiteral("192.168.1.1"));
+    QCOMPARE(state.value("mask").toString(), QStringLiteral("255.255.0.0"));
+    QCOMPARE(state.value("dhcp").toBool(), false);
+    QCOMPARE(state.value("name").toString(), QStringLiteral("Line 3 PLC"));
+    QCOMPARE(frames_with_code(0x04).size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(row_of("192.168.1.77") >= 0, 15000);
+}
+
+void Main_window_test::apply_ip_writes_dhcp_choice()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    click_row(row_of(static_ip));
+    child<QRadioButton>("radioButton_DHCP")->click();
+    QCOMPARE(ip_allocation_choice(), QStringLiteral("00"));
+    QVERIFY(!child<QLineEdit>("lineEdit_IPv4_Address")->isEnabled());
+    QCOMPARE(child<QLineEdit>("lineEdit_IPv4_Address")->text(), static_ip);
+    Modal_box_answerer answerer;
+    child<QPushButton>("pushButton_Apply_IP")->click();
+    QCOMPARE(answerer.texts(), QStringList { "Settings were applied successfully" });
+    QVERIFY(handled(0x04));
+    QCOMPARE(m_emulator->device_state(static_mac).value("dhcp").toBool(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("pushButton_Apply_IP")->isEnabled(), 15000);
+}
+
+void Main_window_test::apply_ip_with_a_bad_address_keeps_nothing_pending()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    click_row(row_of(static_ip));
+    // A valid mask first, then an address whose octet is out of range: nothing of it may
+    // stay pending for the next write.
+    child<QLineEdit>("lineEdit_Subnet_Mask")->setText("255.0.0.0");
+    child<QLineEdit>("lineEdit_IPv4_Address")->setText("192.168.1.300");
+    Modal_box_answerer answerer;
+    child<QPushButton>("pushButton_Apply_IP")->click();
+    QCOMPARE(answerer.texts(), QStringList { "Error in applying IP" });
+    QCOMPARE(answerer.answers().first().icon, 2);
+    QCOMPARE(enabled_controls().size(), governed_controls.size());
+    QCOMPARE(pending_ip_address(), static_ip);
+    QCOMPARE(pending_subnet_mask(), QStringLiteral("255.255.0.0"));
+    QVERIFY(nothing_arrives(0x05));
+
+    child<QLineEdit>("lineEdit_Name")->setText("Renamed");
+    child<QPushButton>("pushButton_Apply_Name")->click();
+    QVERIFY(handled(0x04));
+    const QJsonObject state = m_emulator->device_state(static_mac);
+    QCOMPARE(state.value("name").toString(), QStringLiteral("Renamed"));
+    QCOMPARE(state.value("ip").toString(), static_ip);
+    QCOMPARE(state.value("mask").toString(), QStringLiteral("255.255.0.0"));
+}
+
+void Main_window_test::apply_ip_without_selection_asks_for_one()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    click_row(row_of(static_ip));
+    search();
+    Modal_box_answerer answerer;
+    child<QPushButton>("pushButton_Apply_IP")->click();
+    QCOMPARE(answerer.texts(), QStringList { "Select device" });
+    QVERIFY(nothing_arrives(0x05));
+}
+
+void Main_window_test::apply_ip_after_login_keeps_the_stored_pair()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    Modal_box_answerer answerer;
+    answerer.on_dialog([](QWidget *dialog) {
+        dialog->findChild<QLineEdit *>("lineEdit_Username")->setText("admin");
+        dialog->findChild<QLineEdit *>("lineEdit_Password")->setText("vesk42");
+        dialog->findChild<QPushButton *>("pushButton_Apply")->click();
+    });
+    click_row(row_of(locked_ip));
+    child<QPushButton>("pushButton_Apply_IP")->click();
+    QCOMPARE(answerer.texts(), QStringList { "Settings were applied successfully" });
+    QVERIFY(handled(0x04));
+    const QJsonObject state = m_emulator->device_state(locked_mac);
+    QCOMPARE(state.value("username").toString(), QStringLiteral("admin"));
+    QCOMPARE(state.value("password").toString(), QStringLiteral("vesk42"));
+}
+
+void Main_window_test::apply_name_renames_and_stays_renamed()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    click_row(row_of(static_ip));
+    child<QLineEdit>("lineEdit_Name")->setText("Press 7");
+    Modal_box_answerer answerer;
+    child<QPushButton>("pushButton_Apply_Name")->click();
+    QVERIFY(answerer.texts().isEmpty());
+    QVERIFY(child<QLineEdit>("lineEdit_Name")->text().isEmpty());
+    QVERIFY(handled(0x04));
+    QCOMPARE(m_emulator->device_state(static_mac).value("name").toString(), QStringLiteral("Press 7"));
+    // The table shows the new name only after the next search.
+    QVERIFY(row_of("Press 7", 1) < 0);
+
+    // A later settings write keeps the new name rather than the one first discovered.
+    m_emulator->clear_log();
+    child<QPushButton>("pushButton_Apply_IP")->click();
+    QCOMPARE(answerer.texts(), QStringList { "Settings were applied successfully" });
+    QVERIFY(handled(0x04));
+    QCOMPARE(m_emulator->device_state(static_mac).value("name").toString(), QStringLiteral("Press 7"));
+    QTRY_VERIFY_WITH_TIMEOUT(row_of("Press 7", 1) >= 0, 15000);
+
+    click_row(row_of(static_ip));
+    child<QLineEdit>("lineEdit_Name")->setText("Seventeen chars!!");
+    child<QPushButton>("pushButton_Apply_Name")->click();
+    QCOMPARE(answerer.texts().last(), QStringLiteral("Name is too long"));
+}
+
+void Main_window_test::apply_name_with_an_empty_name_sends_nothing()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    click_row(row_of(static_ip));
+    m_emulator->clear_log();
+    Modal_box_answerer answerer;
+    child<QPushButton>("pushButton_Apply_Name")->click();
+    QVERIFY(answerer.texts().isEmpty());
+    QVERIFY(nothing_arrives());
+    QCOMPARE(m_emulator->device_state(static_mac).value("name").toString(), QStringLiteral("Line 3 PLC"));
+}
+
+void Main_window_test::save_com_writes_the_serial_settings()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    click_row(row_of(static_ip));
+    child<QComboBox>("comboBox_Baudrate")->setCurrentIndex(1);
+    child<QComboBox>("comboBox_Flow_Control")->setCurrentIndex(2);
+    child<QComboBox>("comboBox_Work_Mode")->setCurrentIndex(4);
+    child<QPushButton>("pushButton_Save_COM")->click();
+    QVERIFY(handled(0x06));
+    const QJsonObject state = m_emulator->device_state(static_mac);
+    QCOMPARE(state.value("baud").toInt(), 115200);
+    QCOMPARE(state.value("flow").toString(), QStringLiteral("RS485"));
+    QCOMPARE(state.value("work_mode").toInt(), 4);
+    QCOMPARE(m_emulator->device_state(dhcp_mac).value("work_mode").toInt(), 1);
+}
+
+void Main_window_test::restart_and_factory_reset_reach_only_the_selected_device_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("code");
+    QTest::newRow("restart") << "pushButton_Device_Restart" << 0x02;
+    QTest::newRow("factory reset") << "pushButton_Factory_Reset" << 0x0B;
+}
+
+void Main_window_test::restart_and_factory_reset_reach_only_the_selected_device()
+{
+    QFETCH(QString, button);
+    QFETCH(int, code);
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    click_row(row_of(dhcp_ip));
+    Modal_box_answerer answerer;
+    child<QPushButton>(button)->click();
+    QVERIFY(answerer.texts().isEmpty());
+    QVERIFY(handled(code));
+    const QList<QJsonObject> frames = frames_with_code(code);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames.first().value("target_mac").toString(), dhcp_mac);
+    QVERIFY(frames.first().value("accepted").toBool());
+    const QString counter = code == 0x02 ? "restarts" : "factory_resets";
+    QCOMPARE(m_emulator->device_state(dhcp_mac).value(counter).toInt(), 1);
+    QCOMPARE(m_emulator->device_state(static_mac).value(counter).toInt(), 0);
+    QCOMPARE(m_emulator->device_state(locked_mac).value(counter).toInt(), 0);
+}
+
+void Main_window_test::open_device_hands_the_address_to_the_desktop()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    auto *open = child<QPushButton>("pushButton_Open_Device");
+    search();
+    click_row(row_of(static_ip));
+    open->click();
+    QCOMPARE(m_url_catcher.urls, QList<QUrl> { QUrl("http://192.168.1.50") });
+    search();
+    open->click();
+    QCOMPARE(m_url_catcher.urls.size(), 1);
+}
+
+void Main_window_test::edited_cell_that_is_no_address_is_refused()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+    const int row = row_of(static_ip);
+    table->item(row, 0)->setText("printer");
+    Modal_box_answerer answerer;
+    click_row(row_of("printer"));
+    QCOMPARE(answerer.texts().size(), 1);
+    QVERIFY(answerer.texts().first().contains("printer"));
+    QVERIFY(selected_ip().isEmpty());
+    m_emulator->clear_log();
+    for (const char *name : { "pushButton_Save_COM", "pushButton_Device_Restart",
+                              "pushButton_Factory_Reset", "pushButton_Open_Device",
+                              "pushButton_Apply_Credentials" })
+        child<QPushButton>(name)->click();
+    QVERIFY(nothing_arrives());
+    QVERIFY(m_url_catcher.urls.isEmpty());
+    QCOMPARE(answerer.texts().size(), 1);
+    // The window stays usable.
+    click_row(row_of(dhcp_ip));
+    QCOMPARE(selected_ip(), dhcp_ip);
+}
+
+void Main_window_test::work_mode_beyond_the_list_shows_no_item_and_is_not_written()
+{
+    QVERIFY(start_emulator({ device_with(Emulator_process::device(static_ip, static_mac, "Odd"),
+                                         { { "work_mode", 7 } }) }));
+    search();
+    click_row(0);
+    QCOMPARE(child<QComboBox>("comboBox_Work_Mode")->currentIndex(), -1);
+    child<QPushButton>("pushButton_Save_COM")->click();
+    QVERIFY(nothing_arrives(0x06));
+}
+
+void Main_window_test::devices_sharing_an_address_stay_apart()
+{
+    const QString shared_ip = QStringLiteral("192.168.1.254");
+    QVERIFY(start_emulator({
+            device_with(Emulator_process::device(shared_ip, "02a000000001", "Bench A"),
+                        { { "baud", 9600 }, { "work_mode", 2 } }),
+            device_with(Emulator_process::device(shared_ip, "02a000000002", "Bench B"),
+                        { { "baud", 115200 }, { "work_mode", 4 } }),
+    }));
+    search();
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+    QCOMPARE(table->rowCount(), 2);
+    for (Qt::SortOrder order : { Qt::AscendingOrder, Qt::DescendingOrder }) {
+        table->sortByColumn(1, order);
+        click_row(row_of("Bench A", 1));
+        QCOMPARE(child<QComboBox>("comboBox_Work_Mode")->currentIndex(), 2);
+        click_row(row_of("Bench B", 1));
+        QCOMPARE(child<QComboBox>("comboBox_Work_Mode")->currentIndex(), 4);
+    }
+    child<QComboBox>("comboBox_Work_Mode")->setCurrentIndex(1);
+    child<QPushButton>("pushButton_Save_COM")->click();
+    QVERIFY(handled(0x06));
+    QCOMPARE(m_emulator->device_state("02a000000002").value("work_mode").toInt(), 1);
+    QCOMPARE(m_emulator->device_state("02a000000001").value("work_mode").toInt(), 2);
+
+    click_row(row_of("Bench A", 1));
+    child<QLineEdit>("lineEdit_Name")->setText("Bench A2");
+    m_emulator->clear_log();
+    child<QPushButton>("pushButton_Apply_Name")->click();
+    QVERIFY(handled(0x04));
+    QCOMPARE(m_emulator->device_state("02a000000001").value("name").toString(), QStringLiteral("Bench A2"));
+    QCOMPARE(m_emulator->device_state("02a000000002").value("name").toString(), QStringLiteral("Bench B"));
+}
+
+QTEST_MAIN(Main_window_test)
+#include "tst_main_window.moc"
