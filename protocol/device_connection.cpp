@@ -144,7 +144,9 @@ void Device_connection::locate(bool discovery_allowed)
     if (discovery_allowed && !is_listed())
         run_discovery(m_discovery_socket);
 
-    for (const QString &reply : discovery_replies()) {
+    const QStringList &replies = discovery_replies();
+    for (qsizetype i = 0; i < replies.size(); ++i) {
+        const QString &reply = replies.at(i);
         if (reply.size() < reply_ip_digit)
             throw Device_error("Discovery reply too short");
         if (reply.mid(reply_ip_digit, 8).isEmpty() || !reply_matches(reply))
@@ -155,6 +157,7 @@ void Device_connection::locate(bool discovery_allowed)
         m_device_ip_hex = reply.mid(reply_ip_digit, 8);
         m_hardware_address_hex = reply.mid(reply_hardware_address_digit, 12);
         m_name_field_hex = reply.mid(reply_name_digit, reply_name_digits);
+        m_interface_index = discovery_reply_interfaces().value(i);
         set_current_device_name(decode_name(m_name_field_hex));
     }
 }
@@ -170,7 +173,8 @@ bool Device_connection::fetch_config()
         ++m_fetch_attempts;
         m_config_hex.clear();
         if (m_hardware_address_hex.size() == 12) {
-            send_frame(m_command_socket, build_command_frame(*this, read_config_command));
+            send_frame(m_command_socket, build_command_frame(*this, read_config_command),
+                       m_interface_index);
             QThread::msleep(reply_wait_ms);
             m_config_hex = receive_reply(m_command_socket);
         }
@@ -259,13 +263,14 @@ int Device_connection::work_mode_index()
 void Device_connection::restart_device()
 {
     if (has_block())
-        send_frame(m_command_socket, build_command_frame(*this, restart_command));
+        send_frame(m_command_socket, build_command_frame(*this, restart_command), m_interface_index);
 }
 
 void Device_connection::factory_reset()
 {
     if (has_block())
-        send_frame(m_command_socket, build_command_frame(*this, factory_reset_command));
+        send_frame(m_command_socket, build_command_frame(*this, factory_reset_command),
+                   m_interface_index);
 }
 
 void Device_connection::save_com(int baud, int work_mode, int flow_control)
@@ -274,7 +279,8 @@ void Device_connection::save_com(int baud, int work_mode, int flow_control)
     if (serial_payload(baud, work_mode, flow_control).isEmpty())
         return;
     if (has_block())
-        send_frame(m_command_socket, build_serial_frame(*this, baud, work_mode, flow_control));
+        send_frame(m_command_socket, build_serial_frame(*this, baud, work_mode, flow_control),
+                   m_interface_index);
 }
 
 int Device_connection::apply_settings()
@@ -290,15 +296,17 @@ int Device_connection::send_settings()
 {
     try {
         locate_device();
+        if (m_hardware_address_hex.isEmpty())
+            throw Device_error("Device not found");
         // The pair in force must be one the device accepts, or the write would be
         // reported as done while the device ignores it.
         if (!has_block())
             throw Device_error("No configuration block");
         const QByteArray settings = hex_to_bytes(build_settings_frame(*this));
         const QByteArray commit = hex_to_bytes(build_command_frame(*this, commit_settings_command));
-        send_datagram(m_command_socket, settings);
+        send_datagram(m_command_socket, settings, m_interface_index);
         QThread::msleep(1);
-        send_datagram(m_command_socket, commit);
+        send_datagram(m_command_socket, commit, m_interface_index);
         return 1;
     } catch (const std::exception &) {
         m_name_pending = false;

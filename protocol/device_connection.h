@@ -68,6 +68,7 @@ public:
     bool name_pending() const { return m_name_pending; }
     QString config_hex() const { return m_config_hex; }
     quint16 command_port() const { return m_command_socket.localPort(); }
+    int interface_index() const { return m_interface_index; }
 
     // Attempts that one configuration fetch makes before it reports failure.
     static constexpr int fetch_attempt_limit = 3;
@@ -97,6 +98,8 @@ private:
     bool m_name_pending = false;
     int m_fetch_attempts = 0;
     QString m_config_hex;
+    // The interface the device's discovery reply arrived on: its frames leave by it.
+    int m_interface_index = 0;
     QUdpSocket m_command_socket;
 };
 

@@ -1,10 +1,12 @@
 #include "discovery.h"
 
+#include "broadcast_interfaces.h"
 #include "hex_text.h"
 #include "stopwatch.h"
 #include "transport.h"
 
 #include <QDebug>
+#include <QNetworkDatagram>
 #include <QThread>
 #include <QUdpSocket>
 #include <QVariant>
@@ -27,19 +29,30 @@ struct Run_outcome
     bool arrived = false;
 };
 
-void read_pending_replies(QUdpSocket &socket, const Stopwatch &stopwatch, bool &arrived)
+void read_pending_replies(QUdpSocket &socket, const Stopwatch &stopwatch,
+                          const QList<int> &interfaces, bool &arrived)
 {
     while (socket.hasPendingDatagrams() && stopwatch.remaining_ms(listening_window_ms) > 0) {
+        // Each datagram at its own size: a shared buffer would cut or pad replies.
         const qint64 size = socket.pendingDatagramSize();
-        QByteArray datagram(qMax<qint64>(size, 0), '\0');
-        QHostAddress sender;
-        const qint64 read = socket.readDatagram(datagram.data(), datagram.size(), &sender);
-        if (read < 0)
+        const QNetworkDatagram datagram = socket.receiveDatagram(qMax<qint64>(size, 0));
+        if (!datagram.isValid())
             return;
-        discovered_addresses().append(QHostAddress(sender.toIPv4Address()));
-        discovery_replies().append(bytes_to_hex(datagram.left(read)));
+        const int interface = datagram.interfaceIndex();
+        discovered_addresses().append(QHostAddress(datagram.senderAddress().toIPv4Address()));
+        discovery_replies().append(bytes_to_hex(datagram.data()));
+        discovery_reply_interfaces().append(interfaces.contains(interface) ? interface : 0);
         arrived = true;
     }
+}
+
+void send_request(QUdpSocket &socket, const QList<int> &interfaces)
+{
+    const QByteArray request = hex_to_bytes(discovery_request_hex);
+    if (interfaces.isEmpty())
+        send_datagram(socket, request);
+    for (int interface : interfaces)
+        send_datagram(socket, request, interface);
 }
 
 Run_outcome discovery_run(QUdpSocket &socket)
@@ -58,8 +71,9 @@ Run_outcome discovery_run(QUdpSocket &socket)
 
     discovered_addresses().clear();
     discovery_replies().clear();
-    socket.writeDatagram(hex_to_bytes(discovery_request_hex), QHostAddress::Broadcast,
-                         device_port);
+    discovery_reply_interfaces().clear();
+    const QList<int> interfaces = broadcast_interface_indexes();
+    send_request(socket, interfaces);
     QThread::msleep(reply_pause_ms);
 
     Run_outcome outcome;
@@ -68,7 +82,7 @@ Run_outcome discovery_run(QUdpSocket &socket)
     while (stopwatch.remaining_ms(listening_window_ms) > 0) {
         if (socket.hasPendingDatagrams()
             || socket.waitForReadyRead(int(stopwatch.remaining_ms(listening_window_ms))))
-            read_pending_replies(socket, stopwatch, outcome.arrived);
+            read_pending_replies(socket, stopwatch, interfaces, outcome.arrived);
     }
     stopwatch.stop();
     socket.close();
@@ -90,14 +104,17 @@ void drop_malformed_replies()
 {
     QList<QHostAddress> addresses;
     QStringList replies;
+    QList<int> interfaces;
     for (qsizetype i = 0; i < discovery_replies().size(); ++i) {
         if (is_well_formed(discovery_replies().at(i))) {
             addresses.append(discovered_addresses().at(i));
             replies.append(discovery_replies().at(i));
+            interfaces.append(discovery_reply_interfaces().value(i));
         }
     }
     discovered_addresses() = addresses;
     discovery_replies() = replies;
+    discovery_reply_interfaces() = interfaces;
 }
 
 } // namespace
@@ -112,6 +129,12 @@ QStringList &discovery_replies()
 {
     static QStringList replies;
     return replies;
+}
+
+QList<int> &discovery_reply_interfaces()
+{
+    static QList<int> interfaces;
+    return interfaces;
 }
 
 int discovery_receive_buffer_bytes()

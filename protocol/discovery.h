@@ -11,6 +11,9 @@ class QUdpSocket;
 // text, in arrival order. Both lists always have the same length; every run replaces them.
 QList<QHostAddress> &discovered_addresses();
 QStringList &discovery_replies();
+// The interface each reply arrived on, when it is one that broadcasts are sent through
+// (see broadcast_interfaces.h), else 0; the same length as the two lists.
+QList<int> &discovery_reply_interfaces();
 
 // The fixed discovery request: start byte, length, command 0x01, checksum.
 inline const QString discovery_request_hex = QStringLiteral("ff010102");

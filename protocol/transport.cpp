@@ -3,6 +3,7 @@
 #include "hex_text.h"
 
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 namespace {
@@ -11,16 +12,19 @@ namespace {
 constexpr int reply_datagram_limit = 1024;
 } // namespace
 
-void send_frame(QUdpSocket &command_socket, const QString &frame_hex)
+void send_frame(QUdpSocket &command_socket, const QString &frame_hex, int interface_index)
 {
-    send_datagram(command_socket, hex_to_bytes(frame_hex));
+    send_datagram(command_socket, hex_to_bytes(frame_hex), interface_index);
 }
 
-void send_datagram(QUdpSocket &command_socket, const QByteArray &frame)
+void send_datagram(QUdpSocket &command_socket, const QByteArray &frame, int interface_index)
 {
     if (command_socket.state() != QAbstractSocket::BoundState)
         command_socket.bind(QHostAddress::AnyIPv4, 0);
-    command_socket.writeDatagram(frame, QHostAddress::Broadcast, device_port);
+    QNetworkDatagram datagram(frame, QHostAddress(QHostAddress::Broadcast), device_port);
+    if (interface_index > 0)
+        datagram.setInterfaceIndex(uint(interface_index));
+    command_socket.writeDatagram(datagram);
 }
 
 QString receive_reply(QUdpSocket &command_socket)
