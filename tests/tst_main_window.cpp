@@ -322,6 +322,10 @@ void Main_window_test::window_states()
             QVERIFY(!child<QRadioButton>("radioButton_Static")->isChecked());
             QVERIFY(child<QLineEdit>("lineEdit_IPv4_Address")->text().isEmpty());
             QVERIFY(ip_allocation_choice().isEmpty());
+            // The first device's addresses must not stay pending for this one.
+            QVERIFY(pending_ip_address().isEmpty());
+            QVERIFY(pending_subnet_mask().isEmpty());
+            QVERIFY(pending_default_gateway().isEmpty());
         }
     }
     if (state.contains("applied")) {
@@ -693,6 +697,11 @@ void Main_window_test::devices_sharing_an_address_stay_apart()
         click_row(row_of("Bench B", 1));
         QCOMPARE(child<QComboBox>("comboBox_Work_Mode")->currentIndex(), 4);
     }
+    // The row keeps its device through an edit of the hardware-address cell too.
+    table->item(row_of("Bench A", 1), 2)->setText("02-A0-00-00-00-02");
+    click_row(row_of("Bench A", 1));
+    QCOMPARE(child<QComboBox>("comboBox_Work_Mode")->currentIndex(), 2);
+    click_row(row_of("Bench B", 1));
     child<QComboBox>("comboBox_Work_Mode")->setCurrentIndex(1);
     child<QPushButton>("pushButton_Save_COM")->click();
     QVERIFY(handled(0x06));
