@@ -5,6 +5,7 @@
 #include "device_connection.h"
 #include "device_error.h"
 #include "shared_texts.h"
+#include "window_test_support.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,17 +41,6 @@ void set_through_connection(Device_connection &connection, Pending_field field, 
         connection.set_default_gateway(text);
         break;
     }
-}
-
-void reset_shared_texts()
-{
-    set_current_username(QString());
-    set_current_password(QString());
-    set_pending_ip_address(QString());
-    set_pending_subnet_mask(QString());
-    set_pending_default_gateway(QString());
-    set_ip_allocation_choice(QString());
-    set_current_device_name(QString());
 }
 
 const QString two_byte_e = QString::fromUtf8("\xc3\xa9");
@@ -89,7 +79,7 @@ private:
 
 void TestDeviceConnection::init()
 {
-    reset_shared_texts();
+    reset_process_wide_values();
     m_warnings.clear();
     set_credential_warning_handler([this](const QString &text) { m_warnings.append(text); });
 }
@@ -97,7 +87,7 @@ void TestDeviceConnection::init()
 void TestDeviceConnection::cleanup()
 {
     set_credential_warning_handler(nullptr);
-    reset_shared_texts();
+    reset_process_wide_values();
 }
 
 void TestDeviceConnection::is_ipv4_text_values_data()

@@ -2,6 +2,7 @@
 // a plain QDialog. The dialog classes set echo modes, fixed sizes, titles and the address
 // label after the build; none of that belongs to the forms and is not expected here.
 
+#include "form_sheets.h"
 #include "form_tree.h"
 #include "ui_change_credentials_dialog.h"
 #include "ui_credentials_dialog.h"
@@ -16,6 +17,9 @@
 #include <QPushButton>
 
 using form_tree::Entry;
+using form_tree::l;
+using form_tree::spacer;
+using form_tree::w;
 
 namespace {
 
@@ -23,12 +27,6 @@ constexpr int qt_max = 16777215; // QWIDGETSIZE_MAX, the unbounded maximum
 constexpr auto Expanding = QSizePolicy::Expanding;
 constexpr auto Minimum = QSizePolicy::Minimum;
 
-const char login_frame_sheet[]
-    = "QWidget#centralwidget {\n    background-color: rgb(210, 210, 210);\n"
-      "    border-top: 7px solid rgb(96, 144, 194);\n"
-      "\tborder-bottom: 7px solid rgb(96, 144, 194);\n"
-      "\tborder-left: 7px solid rgb(96, 144, 194);\n"
-      "    border-right: 7px solid rgb(96, 144, 194);\n}";
 const char login_button_sheet[]
     = "QPushButton{\nbackground-color: rgb(189,189,189);\n"
       "border: 2.5px solid rgb(77, 156, 238);\nborder-radius: 10px;\n"
@@ -43,33 +41,8 @@ const char change_widget_sheet[] = "QWidget#widget {\n    background-color: rgb(
                                    "\tborder-bottom: 7px solid rgb(96, 144, 194);\n"
                                    "\tborder-left: 7px solid rgb(96, 144, 194);\n"
                                    "    border-right: 7px solid rgb(96, 144, 194);\n}";
-const char change_button_sheet[]
-    = "QPushButton{\nbackground-color: rgb(189,189,189);\n"
-      "border: 2.5px solid rgb(96, 144, 194);\nborder-radius: 10px;\n"
-      "color: rgb(0, 0, 0);\n}\n\n"
-      "QPushButton:hover { \nbackground-color: rgb(96, 144, 194); \n"
-      "border: 2.5px solid rgb(189,189,189);\nborder-radius: 10px;\n}\n\n"
-      "QPushButton:pressed { \nbackground-color: rgb(189,189,189);\n"
-      "border: 2.5px solid rgb(96, 144, 194);\nborder-radius: 10px;\n"
-      "color: rgb(0, 0, 0);\n}";
 const char black_text_sheet[] = "color: rgb(0, 0, 0);\n";
 const char short_black_text_sheet[] = "color: rgb(0, 0, 0);";
-
-Entry w(const char *name, const char *class_name, const char *parent, const char *layout)
-{
-    return form_tree::widget_entry(name, class_name, parent, layout);
-}
-
-Entry l(const char *name, const char *class_name, const char *owner)
-{
-    return form_tree::widget_entry(name, class_name, owner, QString());
-}
-
-Entry spacer(const char *owner, const char *layout, int width, int height,
-    QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
-{
-    return form_tree::spacer_entry(owner, layout, QSize(width, height), horizontal, vertical);
-}
 
 const QList<Entry> &login_tree()
 {
@@ -717,7 +690,7 @@ void Tst_dialog_forms::style_sheets_data()
     QTest::addColumn<QString>("sheet");
 
     const QHash<QByteArray, QString> given = {
-        { "login/centralwidget", login_frame_sheet },
+        { "login/centralwidget", frame_sheet },
         { "login/pushButton_Apply", login_button_sheet },
         { "change/widget", change_widget_sheet },
         { "change/label", black_text_sheet },
@@ -726,7 +699,7 @@ void Tst_dialog_forms::style_sheets_data()
         { "change/label_3", black_text_sheet },
         { "change/label_4", black_text_sheet },
         { "change/label_5", short_black_text_sheet },
-        { "change/pushButton_Apply", change_button_sheet },
+        { "change/pushButton_Apply", button_sheet },
     };
     for_each_widget([&](const QString &form, const Entry &entry) {
         const QByteArray row = row_name(form, entry.name);

@@ -9,6 +9,7 @@
 #include "emulator_process.h"
 #include "frame_builders.h"
 #include "shared_texts.h"
+#include "window_test_support.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -39,19 +40,6 @@ void list_replies(const QList<QPair<QString, QString>> &sender_and_reply)
         discovered_addresses().append(QHostAddress(entry.first));
         discovery_replies().append(entry.second);
     }
-}
-
-void reset_shared_state()
-{
-    set_current_username(QString());
-    set_current_password(QString());
-    set_pending_ip_address(QString());
-    set_pending_subnet_mask(QString());
-    set_pending_default_gateway(QString());
-    set_ip_allocation_choice(QString());
-    set_current_device_name(QString());
-    discovered_addresses().clear();
-    discovery_replies().clear();
 }
 
 } // namespace
@@ -101,7 +89,7 @@ void TestFrameBuilders::initTestCase()
 
 void TestFrameBuilders::init()
 {
-    reset_shared_state();
+    reset_process_wide_values();
     list_replies(
         { { target_ip, discovery_reply(QStringLiteral("c0a80132"), mac, lab_name_field) } });
 }
@@ -109,7 +97,7 @@ void TestFrameBuilders::init()
 void TestFrameBuilders::cleanup()
 {
     m_connection.reset();
-    reset_shared_state();
+    reset_process_wide_values();
 }
 
 void TestFrameBuilders::make_located_connection()

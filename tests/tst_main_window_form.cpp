@@ -1,6 +1,7 @@
 // The main window's form as setupUi builds it on a plain QMainWindow: the widget tree, its
 // layouts, sizes, fonts, frames, texts and style sheets, nothing of the window's behaviour.
 
+#include "form_sheets.h"
 #include "form_tree.h"
 #include "ui_vesk_finder.h"
 
@@ -22,6 +23,9 @@
 #include <QToolBar>
 
 using form_tree::Entry;
+using form_tree::l;
+using form_tree::spacer;
+using form_tree::w;
 
 namespace {
 
@@ -30,39 +34,10 @@ constexpr auto Expanding = QSizePolicy::Expanding;
 constexpr auto Minimum = QSizePolicy::Minimum;
 
 const char window_sheet[] = "QMainWindow{\n    background-color: rgb(210, 210, 210);\n}\n";
-const char frame_sheet[] = "QWidget#centralwidget {\n    background-color: rgb(210, 210, 210);\n"
-                           "    border-top: 7px solid rgb(96, 144, 194);\n"
-                           "\tborder-bottom: 7px solid rgb(96, 144, 194);\n"
-                           "\tborder-left: 7px solid rgb(96, 144, 194);\n"
-                           "    border-right: 7px solid rgb(96, 144, 194);\n}";
 const char top_rule_sheet[] = "QWidget#widget_5{\nborder-top:  5px solid rgb(96, 144, 194);\n}";
 const char table_sheet[] = "QTableWidget\n{\n\tborder: 3px solid rgb(96, 144, 194);\n}";
-const char button_sheet[] = "QPushButton{\nbackground-color: rgb(189,189,189);\n"
-                            "border: 2.5px solid rgb(96, 144, 194);\nborder-radius: 10px;\n"
-                            "color: rgb(0, 0, 0);\n}\n\n"
-                            "QPushButton:hover { \nbackground-color: rgb(96, 144, 194); \n"
-                            "border: 2.5px solid rgb(189,189,189);\nborder-radius: 10px;\n}\n\n"
-                            "QPushButton:pressed { \nbackground-color: rgb(189,189,189);\n"
-                            "border: 2.5px solid rgb(96, 144, 194);\nborder-radius: 10px;\n"
-                            "color: rgb(0, 0, 0);\n}";
 const char black_text_sheet[] = "color: rgb(0, 0, 0);";
 const char separator_sheet[] = "background-color: rgb(96, 144, 194);";
-
-Entry w(const char *name, const char *class_name, const char *parent, const char *layout)
-{
-    return form_tree::widget_entry(name, class_name, parent, layout);
-}
-
-Entry l(const char *name, const char *class_name, const char *owner)
-{
-    return form_tree::widget_entry(name, class_name, owner, QString());
-}
-
-Entry spacer(const char *owner, const char *layout, int width, int height,
-    QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
-{
-    return form_tree::spacer_entry(owner, layout, QSize(width, height), horizontal, vertical);
-}
 
 // The tree as the window's layout describes it, depth first, children in layout order.
 const QList<Entry> &expected_tree()

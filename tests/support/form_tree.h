@@ -38,6 +38,24 @@ Entry widget_entry(
 Entry spacer_entry(const QString &parent, const QString &layout, QSize hint,
     QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical);
 
+// Short forms for the tables of expected trees: a widget in a layout, a layout on its
+// owner, a spacer.
+inline Entry w(const char *name, const char *class_name, const char *parent, const char *layout)
+{
+    return widget_entry(name, class_name, parent, layout);
+}
+
+inline Entry l(const char *name, const char *class_name, const char *owner)
+{
+    return widget_entry(name, class_name, owner, QString());
+}
+
+inline Entry spacer(const char *owner, const char *layout, int width, int height,
+                    QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
+{
+    return spacer_entry(owner, layout, QSize(width, height), horizontal, vertical);
+}
+
 // The whole tree under root. Children outside any layout (a main window's central widget)
 // follow the layout items; Qt's own helper widgets (unnamed or named "qt_...") are skipped.
 QList<Entry> walk(QWidget *root);
