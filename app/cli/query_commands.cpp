@@ -1,0 +1,125 @@
+#include "query_commands.h"
+
+#include "cli_error.h"
+#include "command_support.h"
+#include "credentials.h"
+#include "device_list_output.h"
+#include "device_selector.h"
+#include "device_session.h"
+
+#include <QCommandLineParser>
+#include <QJsonDocument>
+
+namespace {
+
+QString json_text(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+Settings_record read_device(const Command_input &input)
+{
+    const Device_selector selector = Device_selector::parse(input.arguments.at(0));
+    const Credentials credentials = Credentials::from_options(input.parser);
+    Device_session session(find_device(selector), credentials);
+    return session.read();
+}
+
+int run_list(const Command_input &input)
+{
+    const bool json = input.parser.isSet(QStringLiteral("json"));
+    const bool csv = input.parser.isSet(QStringLiteral("csv"));
+    if (json && csv)
+        throw Cli_error(exit_bad_input, QStringLiteral("--json and --csv exclude each other"));
+    Device_search search;
+    search.run();
+    const QList<Discovered_device> &devices = search.devices();
+    print_out(json ? devices_as_json(devices)
+            : csv  ? devices_as_csv(devices)
+                   : devices_as_text(devices));
+    if (!devices.isEmpty())
+        return exit_done;
+    print_error(QStringLiteral("no device answered"));
+    return exit_not_found;
+}
+
+int run_show(const Command_input &input)
+{
+    const Settings_record record = read_device(input);
+    print_out(input.parser.isSet(QStringLiteral("json")) ? json_text(record_to_json(record))
+                                                         : record_to_text(record));
+    return exit_done;
+}
+
+int run_backup(const Command_input &input)
+{
+    QJsonObject backup = record_to_json(read_device(input));
+    backup.insert(QStringLiteral("format"), backup_format_marker());
+    print_out(json_text(backup));
+    return exit_done;
+}
+
+} // namespace
+
+QString backup_format_marker()
+{
+    return QStringLiteral("vesk-finder-cli backup 1");
+}
+
+Command list_command()
+{
+    Command command;
+    command.name = QStringLiteral("list");
+    command.synopsis = QStringLiteral("[--json | --csv]");
+    command.summary = QStringLiteral("Search the local network and list every device.");
+    command.description = QStringLiteral(
+        "Broadcasts one search (about 1.5 s) and prints one line per device that "
+        "answered: its address, its name and its hardware address. A device that "
+        "answered more than once is listed once; the list is in address order. With no "
+        "device answering, the list is empty and the exit status is 1.");
+    command.options = {
+        { QStringLiteral("json"),
+            QStringLiteral("Print a JSON array of objects with the keys "
+                           "address, name and hardware_address.") },
+        { QStringLiteral("csv"),
+            QStringLiteral("Print CSV with the header line "
+                           "address,name,hardware_address.") },
+    };
+    command.run = run_list;
+    return command;
+}
+
+Command show_command()
+{
+    Command command;
+    command.name = QStringLiteral("show");
+    command.synopsis = QStringLiteral("DEVICE [--json]");
+    command.summary = QStringLiteral("Print a device's settings.");
+    command.description = QStringLiteral(
+        "Reads the device's settings and prints its address, hardware address, name, IP "
+        "allocation (DHCP or Static), subnet mask, default gateway, baud rate, flow "
+        "control and work mode.");
+    command.options = { { QStringLiteral("json"),
+        QStringLiteral("Print a JSON object, with the words that the "
+                       "options of set and serial take.") } };
+    command.min_arguments = command.max_arguments = 1;
+    command.logs_in = true;
+    command.run = run_show;
+    return command;
+}
+
+Command backup_command()
+{
+    Command command;
+    command.name = QStringLiteral("backup");
+    command.synopsis = QStringLiteral("DEVICE > FILE.json");
+    command.summary = QStringLiteral("Print a device's settings as JSON, for restore.");
+    command.description = QStringLiteral(
+        "Reads the device's settings and prints them as JSON on stdout: what show --json "
+        "prints, marked as a backup. The credentials stored in the device are not part "
+        "of it.");
+    command.min_arguments = command.max_arguments = 1;
+    command.logs_in = true;
+    command.run = run_backup;
+    return command;
+}

@@ -1,0 +1,89 @@
+# bash completion for vesk-finder-cli
+# Completes commands, each command's options and the words its options take, and the
+# backup file of restore. Devices are not completed: naming them would take a search on
+# the network for every Tab.
+
+_vesk_finder_cli_options()
+{
+    local common_device="--user --help"
+    local common_write="--user --wait --help"
+    case $1 in
+        list) echo "--json --csv --help" ;;
+        show) echo "--json $common_device" ;;
+        backup | help) echo "--help" ;;
+        set) echo "--dhcp --static --ip --mask --gateway --name $common_write" ;;
+        serial) echo "--baud --flow --mode $common_write" ;;
+        factory-reset) echo "--yes $common_write" ;;
+        assign) echo "--from --mask --gateway $common_write" ;;
+        restart | credentials | restore) echo "$common_write" ;;
+    esac
+}
+
+# The words of the list that start with the word being completed.
+_vesk_finder_cli_reply()
+{
+    mapfile -t COMPREPLY < <(compgen -W "$1" -- "$cur")
+}
+
+_vesk_finder_cli()
+{
+    local cur prev words cword
+    if declare -F _init_completion >/dev/null; then
+        _init_completion || return
+    else
+        COMPREPLY=()
+        cur=${COMP_WORDS[COMP_CWORD]}
+        prev=${COMP_WORDS[COMP_CWORD - 1]}
+        words=("${COMP_WORDS[@]}")
+        cword=$COMP_CWORD
+    fi
+
+    local commands="list show set serial restart factory-reset credentials assign backup restore help"
+    if ((cword == 1)); then
+        _vesk_finder_cli_reply "$commands --help --version"
+        return
+    fi
+
+    local command=${words[1]}
+    case $prev in
+        --baud)
+            _vesk_finder_cli_reply "9600 115200"
+            return
+            ;;
+        --flow)
+            _vesk_finder_cli_reply "none hardware rs485"
+            return
+            ;;
+        --mode)
+            _vesk_finder_cli_reply "udp tcp-client udp-server tcp-server httpd-client"
+            return
+            ;;
+        --user | --wait | --ip | --mask | --gateway | --name | --from)
+            # A value of the user's own.
+            return
+            ;;
+    esac
+
+    if [[ $command == help ]]; then
+        ((cword == 2)) && _vesk_finder_cli_reply "$commands"
+        return
+    fi
+    if [[ $cur == -* ]]; then
+        _vesk_finder_cli_reply "$(_vesk_finder_cli_options "$command")"
+        return
+    fi
+    # The second argument of restore is the backup file.
+    if [[ $command == restore ]]; then
+        local i arguments=0
+        for ((i = 2; i < cword; i++)); do
+            [[ ${words[i]} != -* && ${words[i - 1]} != --user && ${words[i - 1]} != --wait ]] \
+                && ((arguments++))
+        done
+        if ((arguments == 1)); then
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -X '!*.json' -- "$cur"; compgen -d -- "$cur")
+        fi
+    fi
+}
+
+complete -F _vesk_finder_cli vesk-finder-cli

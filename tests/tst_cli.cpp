@@ -1,0 +1,495 @@
+// vesk-finder-cli as a user runs it, as a separate process against emulated devices: the
+// help, input that must be refused before anything is sent, the three list formats, show,
+// and how a device that is missing, shared or refusing the default pair is reported. The
+// writes are in tst_cli_writes.
+#include "emulator_process.h"
+#include "tst_cli_support.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString plc_ip = QStringLiteral("192.168.1.50");
+const QString plc_mac = QStringLiteral("0a1b2c3d4e5f");
+const QString scale_ip = QStringLiteral("192.168.1.73");
+const QString scale_mac = QStringLiteral("0a1b2c3d4e60");
+const QString shared_ip = QStringLiteral("192.168.1.80");
+const QString first_twin_mac = QStringLiteral("0a1b2c3d4e61");
+const QString second_twin_mac = QStringLiteral("0a1b2c3d4e62");
+const QString absent_ip = QStringLiteral("192.168.1.99");
+
+// Static, 9600 baud, hardware flow control, TCP Server, the default pair.
+QJsonObject plc_device()
+{
+    return device_changed(Emulator_process::device(plc_ip, plc_mac, QStringLiteral("Line 3")),
+        { { "baud", 9600 }, { "flow", "Hardware" }, { "work_mode", 3 } });
+}
+
+// DHCP, 115200 baud, RS485, HTTPD Client, a pair of its own.
+QJsonObject scale_device()
+{
+    return device_changed(Emulator_process::device(scale_ip, scale_mac, QStringLiteral("Scale")),
+        { { "dhcp", true }, { "mask", "255.255.0.0" }, { "gateway", "192.168.0.254" },
+            { "flow", "RS485" }, { "work_mode", 4 }, { "username", "admin" },
+            { "password", "vesk42" } });
+}
+
+// Two devices on one address; the second answers every search twice.
+QJsonArray twin_devices()
+{
+    return { Emulator_process::device(shared_ip, first_twin_mac, QStringLiteral("Twin A")),
+        device_changed(Emulator_process::device(
+                           shared_ip, second_twin_mac, QString::fromUtf8("K\xc3\xb6ln, \"Ost\"")),
+            { { "discovery_replies", 2 } }) };
+}
+
+// Each device as a list line: address, name, hardware address.
+using Device_rows = QList<QStringList>;
+
+Device_rows rows_of_json_array(const QJsonArray &array)
+{
+    Device_rows rows;
+    for (const QJsonValue &value : array) {
+        const QJsonObject object = value.toObject();
+        rows.append({ object.value("address").toString(), object.value("name").toString(),
+            object.value("hardware_address").toString() });
+    }
+    return rows;
+}
+
+// Columns are set apart by at least two spaces; a name may hold single ones.
+Device_rows rows_of_text(const QString &text)
+{
+    Device_rows rows;
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype name_start = line.indexOf(u' ');
+        const qsizetype mac_start = line.lastIndexOf(u' ') + 1;
+        rows.append({ line.left(name_start), line.mid(name_start, mac_start - name_start).trimmed(),
+            line.mid(mac_start) });
+    }
+    return rows;
+}
+
+Device_rows rows_of_json(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (!document.isArray())
+        return {};
+    // A second reader as well, so that the output is JSON by more than Qt's opinion.
+    if (run_python({ "-m", "json.tool" }, text.toUtf8()).exit_code != 0)
+        return {};
+    return rows_of_json_array(document.array());
+}
+
+// Read by Python's csv module, header line included; handed back as JSON.
+Device_rows rows_of_csv(const QString &text)
+{
+    const Process_run python
+        = run_python({ "-c",
+                         "import csv, json, sys\n"
+                         "reader = csv.reader(sys.stdin)\n"
+                         "header = next(reader)\n"
+                         "assert header == ['address', 'name', 'hardware_address'], header\n"
+                         "rows = [dict(zip(header, row)) for row in reader]\n"
+                         "json.dump(rows, sys.stdout)\n" },
+            text.toUtf8());
+    if (python.exit_code != 0)
+        return {};
+    return rows_of_json_array(QJsonDocument::fromJson(python.out.toUtf8()).array());
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void help_data();
+    void help();
+    void bad_input_sends_nothing_data();
+    void bad_input_sends_nothing();
+
+    void list_formats_data();
+    void list_formats();
+    void show_reads_the_settings_data();
+    void show_reads_the_settings();
+    void show_prints_labelled_lines();
+    void device_not_there_data();
+    void device_not_there();
+    void credentials_refused_data();
+    void credentials_refused();
+    void shared_address_data();
+    void shared_address();
+
+private:
+    std::unique_ptr<Emulator_process> start(const QJsonArray &devices);
+};
+
+void TestCli::initTestCase()
+{
+    if (!in_private_network_namespace())
+        QSKIP("needs a private network namespace (run through ctest or tests/run-in-netns)");
+    QVERIFY2(!QStandardPaths::findExecutable("python3").isEmpty(),
+        "python3 reads the JSON and CSV output; install it");
+}
+
+std::unique_ptr<Emulator_process> TestCli::start(const QJsonArray &devices)
+{
+    auto emulator = std::make_unique<Emulator_process>(devices);
+    return emulator->started() ? std::move(emulator) : nullptr;
+}
+
+void TestCli::help_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("usage");
+
+    QTest::newRow("tool") << QStringList { "--help" }
+                          << "Usage: vesk-finder-cli COMMAND [ARGUMENTS] [OPTIONS]";
+    QTest::newRow("help command") << QStringList { "help", "set" }
+                                  << "Usage: vesk-finder-cli set DEVICE [--dhcp | --static]";
+    QTest::newRow("command --help")
+        << QStringList { "assign", "--help" } << "Usage: vesk-finder-cli assign --from A";
+    QTest::newRow("command -h, other arguments ignored") << QStringList { "factory-reset",
+        "192.168.1.50", "-h" } << "Usage: vesk-finder-cli factory-reset DEVICE --yes";
+}
+
+void TestCli::help()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, usage);
+
+    const Process_run run = run_cli(arguments);
+
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY2(run.out.startsWith(usage), qPrintable(run.out));
+    QVERIFY(run.err.isEmpty());
+    // Every help states the exit codes that scripts go by.
+    for (const char *code : { "0  done", "1  device not found", "2  credentials refused",
+             "3  bad input", "4  written but not confirmed" })
+        QVERIFY2(run.out.contains(QLatin1String(code)), code);
+}
+
+void TestCli::bad_input_sends_nothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QByteArray>("file"); // written to FILE, when the arguments name it
+    QTest::addColumn<QString>("named"); // the bad value the message must name
+
+    const QString ip = plc_ip;
+    const QStringList none;
+    const QByteArray no_file;
+    QTest::newRow("no command") << QStringList {} << none << no_file << "no command";
+    QTest::newRow("unknown command")
+        << QStringList { "frobnicate" } << none << no_file << "frobnicate";
+    QTest::newRow("unknown option") << QStringList { "list", "--all" } << none << no_file << "all";
+    QTest::newRow("list --json --csv")
+        << QStringList { "list", "--json", "--csv" } << none << no_file << "--csv";
+    QTest::newRow("two devices for show")
+        << QStringList { "show", ip, scale_ip } << none << no_file << "2 given";
+    QTest::newRow("address of three parts")
+        << QStringList { "show", "192.168.1" } << none << no_file << "192.168.1";
+    QTest::newRow("hardware address too short")
+        << QStringList { "show", "0a-1b-2c-3d-4e" } << none << no_file << "0a-1b-2c-3d-4e";
+    QTest::newRow("mixed separators")
+        << QStringList { "show", "0a-1b:2c-3d-4e-5f" } << none << no_file << "0a-1b:2c-3d-4e-5f";
+    QTest::newRow("octet above 255")
+        << QStringList { "set", ip, "--ip", "192.168.1.256" } << none << no_file << "192.168.1.256";
+    QTest::newRow("gateway of 999")
+        << QStringList { "set", ip, "--gateway", "999.1.1.1" } << none << no_file << "999.1.1.1";
+    QTest::newRow("multicast address")
+        << QStringList { "set", ip, "--ip", "224.0.0.5" } << none << no_file << "224.0.0.5";
+    QTest::newRow("mask with a gap")
+        << QStringList { "set", ip, "--mask", "255.0.255.0" } << none << no_file << "255.0.255.0";
+    QTest::newRow("name of 15 characters and 18 bytes") << QStringList {
+        "set", ip, "--name", QString::fromUtf8("Halle \xc3\xa4\xc3\xb6\xc3\xbc 12345")
+    } << none << no_file << QString::fromUtf8("Halle \xc3\xa4\xc3\xb6\xc3\xbc 12345");
+    QTest::newRow("name given twice")
+        << QStringList { "set", ip, "--name", "A", "--name", "B" } << none << no_file << "--name";
+    QTest::newRow("nothing to set")
+        << QStringList { "set", ip } << none << no_file << "nothing to set";
+    QTest::newRow("dhcp and an address")
+        << QStringList { "set", ip, "--dhcp", "--ip", ip } << none << no_file << "--dhcp";
+    QTest::newRow("baud 19200") << QStringList { "serial", ip, "--baud", "19200" } << none
+                                << no_file << "19200";
+    QTest::newRow("flow xon") << QStringList { "serial", ip, "--flow", "xon" } << none << no_file
+                              << "xon";
+    QTest::newRow("mode tcp") << QStringList { "serial", ip, "--mode", "tcp" } << none << no_file
+                              << "tcp";
+    QTest::newRow("negative wait")
+        << QStringList { "restart", ip, "--wait", "-1" } << none << no_file << "-1";
+    QTest::newRow("factory reset without --yes")
+        << QStringList { "factory-reset", ip } << none << no_file << "--yes";
+    QTest::newRow("user name of 8 bytes")
+        << QStringList { "show", ip, "--user", "operator" } << QStringList { "VESK_PASSWORD=x" }
+        << no_file << "operator";
+    QTest::newRow("empty password") << QStringList { "show", ip, "--user", "admin" }
+                                    << QStringList { "VESK_PASSWORD=" } << no_file << "admin";
+    QTest::newRow("new password too long")
+        << QStringList { "credentials", ip }
+        << QStringList { "VESK_NEW_USER=bob", "VESK_NEW_PASSWORD=much-too-long" } << no_file
+        << "Password is too long";
+    QTest::newRow("assign without --from")
+        << QStringList { "assign", ip } << none << no_file << "--from";
+    QTest::newRow("assign one device twice")
+        << QStringList { "assign", "--from", "192.168.2.10", plc_mac, "0A-1B-2C-3D-4E-5F" } << none
+        << no_file << "0A-1B-2C-3D-4E-5F";
+    QTest::newRow("assign past the last address")
+        << QStringList { "assign", "--from", "223.255.255.255", plc_mac, scale_mac } << none
+        << no_file << "223.255.255.255";
+    QTest::newRow("restore of a missing file")
+        << QStringList { "restore", ip, "/nonexistent/backup.json" } << none << no_file
+        << "/nonexistent/backup.json";
+    QTest::newRow("restore of a file that is not a backup") << QStringList { "restore", ip,
+        "FILE" } << none << QByteArray("{\"devices\": []}") << "not a backup";
+    QTest::newRow("restore of a backup with a bad baud rate")
+        << QStringList { "restore", ip, "FILE" } << none
+        << QByteArray("{\"format\": \"vesk-finder-cli backup 1\", \"address\": "
+                      "\"192.168.1.50\", \"ip_allocation\": \"static\", \"subnet_mask\": "
+                      "\"255.255.255.0\", \"default_gateway\": \"192.168.1.1\", \"name\": "
+                      "\"Line 3\", \"baud_rate\": 19200, \"flow_control\": \"none\", "
+                      "\"work_mode\": \"udp\"}")
+        << "19200";
+}
+
+void TestCli::bad_input_sends_nothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, named);
+    const auto emulator = start({ plc_device(), scale_device() });
+    QVERIFY(emulator);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("backup.json");
+    QFile backup(path);
+    QVERIFY(file.isEmpty() || (backup.open(QIODevice::WriteOnly) && backup.write(file) > 0));
+    backup.close();
+    arguments.replaceInStrings(QRegularExpression("^FILE$"), path);
+
+    const Process_run run = run_cli(arguments, environment);
+
+    QCOMPARE(run.exit_code, 3);
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(run.err.count(u'\n'), 1);
+    QVERIFY2(run.err.contains(named), qPrintable(run.err));
+    const quint16 fence_port = fence();
+    QVERIFY(fence_port != 0);
+    const QList<QJsonObject> lines = lines_not_from(*emulator, fence_port);
+    QVERIFY2(
+        lines.isEmpty(), lines.isEmpty() ? "" : QJsonDocument(lines.first()).toJson().constData());
+}
+
+void TestCli::list_formats_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("format");
+
+    QTest::newRow("plain") << QStringList { "list" } << 0;
+    QTest::newRow("json") << QStringList { "list", "--json" } << 1;
+    QTest::newRow("csv") << QStringList { "list", "--csv" } << 2;
+}
+
+void TestCli::list_formats()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, format);
+    QJsonArray devices = twin_devices();
+    devices.append(scale_device());
+    devices.append(plc_device());
+    const auto emulator = start(devices);
+    QVERIFY(emulator);
+
+    const Process_run run = run_cli(arguments);
+
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY(run.err.isEmpty());
+    const Device_rows rows = format == 0 ? rows_of_text(run.out)
+        : format == 1                    ? rows_of_json(run.out)
+                                         : rows_of_csv(run.out);
+    // Once each, in address order, whatever the order of the answers.
+    const Device_rows expected {
+        { plc_ip, "Line 3", display_mac(plc_mac) },
+        { scale_ip, "Scale", display_mac(scale_mac) },
+        { shared_ip, "Twin A", display_mac(first_twin_mac) },
+        { shared_ip, QString::fromUtf8("K\xc3\xb6ln, \"Ost\""), display_mac(second_twin_mac) },
+    };
+    QCOMPARE(rows, expected);
+}
+
+void TestCli::show_reads_the_settings_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("login");
+    QTest::addColumn<QJsonObject>("expected");
+
+    const QJsonObject plc {
+        { "address", plc_ip },
+        { "hardware_address", display_mac(plc_mac) },
+        { "name", "Line 3" },
+        { "ip_allocation", "static" },
+        { "subnet_mask", "255.255.255.0" },
+        { "default_gateway", "192.168.1.1" },
+        { "baud_rate", 9600 },
+        { "flow_control", "hardware" },
+        { "work_mode", "tcp-server" },
+    };
+    const QJsonObject scale {
+        { "address", scale_ip },
+        { "hardware_address", display_mac(scale_mac) },
+        { "name", "Scale" },
+        { "ip_allocation", "dhcp" },
+        { "subnet_mask", "255.255.0.0" },
+        { "default_gateway", "192.168.0.254" },
+        { "baud_rate", 115200 },
+        { "flow_control", "rs485" },
+        { "work_mode", "httpd-client" },
+    };
+    const QStringList admin { "--user", "admin" };
+    QTest::newRow("by address") << plc_ip << QStringList {} << plc;
+    QTest::newRow("by bare hardware address") << plc_mac << QStringList {} << plc;
+    QTest::newRow("by dashed hardware address") << "0A-1B-2C-3D-4E-60" << admin << scale;
+    QTest::newRow("by hardware address with colons") << "0a:1b:2c:3d:4e:60" << admin << scale;
+}
+
+void TestCli::show_reads_the_settings()
+{
+    QFETCH(QString, device);
+    QFETCH(QStringList, login);
+    QFETCH(QJsonObject, expected);
+    const auto emulator = start({ plc_device(), scale_device() });
+    QVERIFY(emulator);
+
+    const Process_run run
+        = run_cli(QStringList { "show", device, "--json" } + login, { "VESK_PASSWORD=vesk42" });
+
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(QJsonDocument::fromJson(run.out.toUtf8()).object(), expected);
+    QCOMPARE(frames_with_code(*emulator, 5) + frames_with_code(*emulator, 6), 0);
+}
+
+void TestCli::show_prints_labelled_lines()
+{
+    const auto emulator = start({ plc_device() });
+    QVERIFY(emulator);
+
+    const Process_run run = run_cli({ "show", plc_ip });
+
+    QCOMPARE(run.exit_code, 0);
+    QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+    for (QString &line : lines)
+        line = line.simplified();
+    QCOMPARE(lines,
+        QStringList({ "Address: 192.168.1.50", "Hardware address: 0A-1B-2C-3D-4E-5F",
+            "Name: Line 3", "IP allocation: Static", "Subnet mask: 255.255.255.0",
+            "Default gateway: 192.168.1.1", "Baud rate: 9600", "Flow control: Hardware",
+            "Work mode: TCP Server" }));
+}
+
+void TestCli::device_not_there_data()
+{
+    QTest::addColumn<QJsonArray>("devices");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+
+    const QJsonArray plc { plc_device() };
+    QTest::newRow("show by address") << plc << QStringList { "show", absent_ip } << absent_ip;
+    QTest::newRow("set by hardware address")
+        << plc << QStringList { "set", "0a1b2c3d4e99", "--name", "X" } << "0a1b2c3d4e99";
+    QTest::newRow("a silent device")
+        << QJsonArray { device_changed(plc_device(), { { "silent", true } }) }
+        << QStringList { "restart", plc_ip } << plc_ip;
+    QTest::newRow("list with no device")
+        << QJsonArray {} << QStringList { "list", "--json" } << "no device";
+}
+
+void TestCli::device_not_there()
+{
+    QFETCH(QJsonArray, devices);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    const auto emulator = start(devices);
+    QVERIFY(emulator);
+
+    const Process_run run = run_cli(arguments);
+
+    QCOMPARE(run.exit_code, 1);
+    QVERIFY2(run.err.contains(named), qPrintable(run.err));
+    QVERIFY(emulator->frames_in().isEmpty());
+}
+
+void TestCli::credentials_refused_data()
+{
+    QTest::addColumn<QStringList>("login");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("exit_code");
+
+    QTest::newRow("default pair") << QStringList {} << QStringList {} << 2;
+    QTest::newRow("default pair, VESK_PASSWORD ignored without --user")
+        << QStringList {} << QStringList { "VESK_PASSWORD=vesk42" } << 2;
+    QTest::newRow("--user with a wrong password")
+        << QStringList { "--user", "admin" } << QStringList { "VESK_PASSWORD=vesk43" } << 2;
+    QTest::newRow("--user with the password in VESK_PASSWORD")
+        << QStringList { "--user", "admin" } << QStringList { "VESK_PASSWORD=vesk42" } << 0;
+}
+
+void TestCli::credentials_refused()
+{
+    QFETCH(QStringList, login);
+    QFETCH(QStringList, environment);
+    QFETCH(int, exit_code);
+    const auto emulator = start({ scale_device() });
+    QVERIFY(emulator);
+
+    const Process_run run = run_cli(QStringList { "show", scale_ip } + login, environment);
+
+    QCOMPARE(run.exit_code, exit_code);
+    QCOMPARE(run.out.contains("Scale"), exit_code == 0);
+    QCOMPARE(run.err.contains("refused user"), exit_code == 2);
+}
+
+void TestCli::shared_address_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("show by address")
+        << QStringList { "show", shared_ip } << 3 << display_mac(second_twin_mac);
+    QTest::newRow("set by address writes nothing")
+        << QStringList { "set", shared_ip, "--name", "Twin C" } << 3 << display_mac(first_twin_mac);
+    QTest::newRow("show the first by hardware address")
+        << QStringList { "show", first_twin_mac } << 0 << "Twin A";
+    QTest::newRow("show the second by hardware address") << QStringList { "show",
+        display_mac(second_twin_mac) } << 0 << QString::fromUtf8("K\xc3\xb6ln, \"Ost\"");
+}
+
+void TestCli::shared_address()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exit_code);
+    QFETCH(QString, output);
+    const auto emulator = start(twin_devices());
+    QVERIFY(emulator);
+
+    const Process_run run = run_cli(arguments);
+
+    QCOMPARE(run.exit_code, exit_code);
+    QVERIFY2((exit_code == 0 ? run.out : run.err).contains(output), qPrintable(run.err));
+    if (exit_code == 3)
+        QVERIFY(run.err.contains("hardware address"));
+    QCOMPARE(frames_with_code(*emulator, 5), 0);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
