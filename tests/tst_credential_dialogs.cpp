@@ -86,9 +86,9 @@ void Credential_dialogs_test::init()
 {
     reset_process_wide_values();
     m_emulator = std::make_unique<Emulator_process>(QJsonArray {
-            device_with(Emulator_process::device(device_ip, device_mac, "Kiln"),
-                        { { "username", "oper" }, { "password", "kiln01" } }),
-            Emulator_process::device("192.168.7.21", "0a0b0c0d0e10", "Dryer"),
+        device_with(Emulator_process::device(device_ip, device_mac, "Kiln"),
+            { { "username", "oper" }, { "password", "kiln01" } }),
+        Emulator_process::device("192.168.7.21", "0a0b0c0d0e10", "Dryer"),
     });
     QVERIFY(m_emulator->started());
     set_selected_ip(device_ip);
@@ -157,18 +157,23 @@ void Credential_dialogs_test::login_refuses_data()
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<bool>("sent");
     const QString bad = QStringLiteral("Bad credentials");
-    QTest::newRow("wrong pair") << "oper" << "kiln02" << QStringList { bad } << true;
-    QTest::newRow("both empty") << "" << "" << QStringList { "Enter username", bad } << false;
-    QTest::newRow("empty password") << "oper" << "" << QStringList { "Enter password", bad } << false;
+    QTest::newRow("wrong pair") << "oper"
+                                << "kiln02" << QStringList { bad } << true;
+    QTest::newRow("both empty") << ""
+                                << "" << QStringList { "Enter username", bad } << false;
+    QTest::newRow("empty password") << "oper"
+                                    << "" << QStringList { "Enter password", bad } << false;
     QTest::newRow("seven-character user name")
-            << "operato" << "kiln01" << QStringList { "Username is too long", bad } << false;
+        << "operato"
+        << "kiln01" << QStringList { "Username is too long", bad } << false;
     QTest::newRow("seven-character password")
-            << "oper" << "kiln012" << QStringList { "Password is too long", bad } << false;
-    QTest::newRow("six characters pass the check")
-            << "operat" << "kiln01" << QStringList { bad } << true;
+        << "oper"
+        << "kiln012" << QStringList { "Password is too long", bad } << false;
+    QTest::newRow("six characters pass the check") << "operat"
+                                                   << "kiln01" << QStringList { bad } << true;
     QTest::newRow("six characters of seven bytes")
-            << QString::fromUtf8("opérat") << "kiln01"
-            << QStringList { "Username is too long", bad } << false;
+        << QString::fromUtf8("opérat") << "kiln01" << QStringList { "Username is too long", bad }
+        << false;
 }
 
 void Credential_dialogs_test::login_refuses()
@@ -222,10 +227,22 @@ void Credential_dialogs_test::change_credentials_data()
     QTest::addColumn<QString>("new_password");
     QTest::addColumn<QString>("stored_user");
     QTest::addColumn<QString>("stored_password");
-    QTest::newRow("both new fields empty") << "" << "" << "oper" << "kiln01";
-    QTest::newRow("only a new password") << "" << "hot99" << "oper" << "hot99";
-    QTest::newRow("new user name and password") << "chief" << "fire77" << "chief" << "fire77";
-    QTest::newRow("six characters") << "chief6" << "fire66" << "chief6" << "fire66";
+    QTest::newRow("both new fields empty") << ""
+                                           << ""
+                                           << "oper"
+                                           << "kiln01";
+    QTest::newRow("only a new password") << ""
+                                         << "hot99"
+                                         << "oper"
+                                         << "hot99";
+    QTest::newRow("new user name and password") << "chief"
+                                                << "fire77"
+                                                << "chief"
+                                                << "fire77";
+    QTest::newRow("six characters") << "chief6"
+                                    << "fire66"
+                                    << "chief6"
+                                    << "fire66";
 }
 
 void Credential_dialogs_test::change_credentials()
@@ -248,9 +265,8 @@ void Credential_dialogs_test::change_credentials()
     QVERIFY(dialog.isHidden());
     QCOMPARE(open_descriptor_count(), descriptors);
 
-    QVERIFY(m_emulator->wait_for_frames_in(1) && QTest::qWaitFor([this] {
-        return !frames_with_code(0x04).isEmpty();
-    }));
+    QVERIFY(m_emulator->wait_for_frames_in(1)
+        && QTest::qWaitFor([this] { return !frames_with_code(0x04).isEmpty(); }));
     const QJsonObject state = m_emulator->device_state(device_mac);
     QCOMPARE(state.value("username").toString(), stored_user);
     QCOMPARE(state.value("password").toString(), stored_password);
@@ -261,7 +277,7 @@ void Credential_dialogs_test::change_credentials()
     QVERIFY(device_accepts_pair_in_force());
     // The other device is untouched.
     QCOMPARE(m_emulator->device_state("0a0b0c0d0e10").value("username").toString(),
-             QStringLiteral("plomb"));
+        QStringLiteral("plomb"));
 }
 
 void Credential_dialogs_test::change_refused_data()
@@ -271,11 +287,16 @@ void Credential_dialogs_test::change_refused_data()
     QTest::addColumn<QString>("new_password");
     QTest::addColumn<QStringList>("boxes");
     QTest::newRow("seven-character new password")
-            << "oper" << "kiln01" << "fire777" << QStringList { "Username or password is too long" };
-    QTest::newRow("wrong current pair")
-            << "oper" << "kiln00" << "fire77" << QStringList { "Bad cradentials" };
+        << "oper"
+        << "kiln01"
+        << "fire777" << QStringList { "Username or password is too long" };
+    QTest::newRow("wrong current pair") << "oper"
+                                        << "kiln00"
+                                        << "fire77" << QStringList { "Bad cradentials" };
     QTest::newRow("current user name empty")
-            << "" << "kiln01" << "fire77" << QStringList { "Enter username", "Bad cradentials" };
+        << ""
+        << "kiln01"
+        << "fire77" << QStringList { "Enter username", "Bad cradentials" };
 }
 
 void Credential_dialogs_test::change_refused()
@@ -299,7 +320,7 @@ void Credential_dialogs_test::change_refused()
     QTest::qWait(200);
     QVERIFY(frames_with_code(0x05).isEmpty());
     QCOMPARE(m_emulator->device_state(device_mac).value("password").toString(),
-             QStringLiteral("kiln01"));
+        QStringLiteral("kiln01"));
 }
 
 void Credential_dialogs_test::change_without_a_selected_device_touches_nothing()
@@ -332,7 +353,7 @@ void Credential_dialogs_test::change_acts_on_the_device_it_was_opened_for()
     press_apply(dialog);
     QCOMPARE(answerer.texts(), QStringList { "Credentials updated successfully" });
     QTRY_COMPARE(m_emulator->device_state(device_mac).value("password").toString(),
-                 QStringLiteral("new001"));
+        QStringLiteral("new001"));
 }
 
 QTEST_MAIN(Credential_dialogs_test)

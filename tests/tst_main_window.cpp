@@ -37,28 +37,40 @@ QJsonArray demo_devices()
 {
     return {
         device_with(Emulator_process::device(static_ip, static_mac, "Line 3 PLC"),
-                    { { "baud", 9600 }, { "flow", "Hardware" }, { "work_mode", 3 },
-                      { "mask", "255.255.0.0" }, { "gateway", "192.168.1.254" } }),
+            { { "baud", 9600 }, { "flow", "Hardware" }, { "work_mode", 3 },
+                { "mask", "255.255.0.0" }, { "gateway", "192.168.1.254" } }),
         device_with(Emulator_process::device(dhcp_ip, dhcp_mac, "Warehouse Scale"),
-                    { { "dhcp", true }, { "flow", "RS485" }, { "work_mode", 1 } }),
+            { { "dhcp", true }, { "flow", "RS485" }, { "work_mode", 1 } }),
         device_with(Emulator_process::device(locked_ip, locked_mac, "Boiler Room"),
-                    { { "username", "admin" }, { "password", "vesk42" } }),
+            { { "username", "admin" }, { "password", "vesk42" } }),
     };
 }
 
 // Every control whose enabled state the window governs, plus the table.
 const QStringList governed_controls = {
-    "pushButton_Search_device", "pushButton_Apply_IP",      "pushButton_Apply_Name",
-    "pushButton_Apply_Credentials", "pushButton_Device_Restart", "pushButton_Open_Device",
-    "pushButton_Factory_Reset", "pushButton_Save_COM",       "radioButton_DHCP",
-    "radioButton_Static",       "lineEdit_Name",             "lineEdit_IPv4_Address",
-    "lineEdit_Subnet_Mask",     "lineEdit_Default_Gateway",  "comboBox_Baudrate",
-    "comboBox_Flow_Control",    "comboBox_Work_Mode",        "tableWidget_Devices",
+    "pushButton_Search_device",
+    "pushButton_Apply_IP",
+    "pushButton_Apply_Name",
+    "pushButton_Apply_Credentials",
+    "pushButton_Device_Restart",
+    "pushButton_Open_Device",
+    "pushButton_Factory_Reset",
+    "pushButton_Save_COM",
+    "radioButton_DHCP",
+    "radioButton_Static",
+    "lineEdit_Name",
+    "lineEdit_IPv4_Address",
+    "lineEdit_Subnet_Mask",
+    "lineEdit_Default_Gateway",
+    "comboBox_Baudrate",
+    "comboBox_Flow_Control",
+    "comboBox_Work_Mode",
+    "tableWidget_Devices",
 };
-const QStringList always_enabled = { "comboBox_Baudrate", "comboBox_Flow_Control",
-                                     "comboBox_Work_Mode", "tableWidget_Devices" };
-const QStringList ip_edits = { "lineEdit_IPv4_Address", "lineEdit_Subnet_Mask",
-                               "lineEdit_Default_Gateway" };
+const QStringList always_enabled
+    = { "comboBox_Baudrate", "comboBox_Flow_Control", "comboBox_Work_Mode", "tableWidget_Devices" };
+const QStringList ip_edits
+    = { "lineEdit_IPv4_Address", "lineEdit_Subnet_Mask", "lineEdit_Default_Gateway" };
 
 QStringList all_except(const QStringList &excluded)
 {
@@ -118,11 +130,7 @@ private slots:
     void devices_sharing_an_address_stay_apart();
 
 private:
-    template<class T>
-    T *child(const QString &name) const
-    {
-        return m_window->findChild<T *>(name);
-    }
+    template<class T> T *child(const QString &name) const { return m_window->findChild<T *>(name); }
     bool start_emulator(const QJsonArray &devices);
     void search();
     int row_of(const QString &text, int column = 0) const;
@@ -162,9 +170,8 @@ void Main_window_test::cleanup()
     m_emulator.reset();
     QVERIFY(!QApplication::activeModalWidget());
     QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty()
-                || std::none_of(QApplication::topLevelWidgets().cbegin(),
-                                QApplication::topLevelWidgets().cend(),
-                                [](QWidget *w) { return w->isVisible(); }));
+        || std::none_of(QApplication::topLevelWidgets().cbegin(),
+            QApplication::topLevelWidgets().cend(), [](QWidget *w) { return w->isVisible(); }));
 }
 
 bool Main_window_test::start_emulator(const QJsonArray &devices)
@@ -237,9 +244,12 @@ void Main_window_test::format_mac_data()
 {
     QTest::addColumn<QString>("digits");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("twelve digits") << "0a1b2c3d4e5f" << "0A-1B-2C-3D-4E-5F";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("odd length") << "abc" << "AB-C";
+    QTest::newRow("twelve digits") << "0a1b2c3d4e5f"
+                                   << "0A-1B-2C-3D-4E-5F";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("odd length") << "abc"
+                                << "AB-C";
 }
 
 void Main_window_test::format_mac()
@@ -277,12 +287,12 @@ void Main_window_test::window_states_data()
 {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("enabled");
-    const QStringList listed = QStringList(always_enabled)
-            << "pushButton_Search_device" << "pushButton_Apply_IP";
+    const QStringList listed = QStringList(always_enabled) << "pushButton_Search_device"
+                                                           << "pushButton_Apply_IP";
     QTest::newRow("initial") << "initial"
                              << (QStringList(always_enabled) << "pushButton_Search_device");
     QTest::newRow("search pending")
-            << "search pending" << (QStringList(always_enabled) << "pushButton_Search_device");
+        << "search pending" << (QStringList(always_enabled) << "pushButton_Search_device");
     QTest::newRow("listed") << "listed" << listed;
     QTest::newRow("static device selected") << "static device selected" << governed_controls;
     QTest::newRow("DHCP device selected") << "DHCP device selected" << all_except(ip_edits);
@@ -304,8 +314,8 @@ void Main_window_test::window_states()
         QVERIFY(!child<QPushButton>("pushButton_Search_device")->isVisible());
         QVERIFY(child<QLabel>("label_Loading")->isVisible());
         QCOMPARE(enabled_controls(), enabled);
-        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("pushButton_Search_device")->isVisible(),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            child<QPushButton>("pushButton_Search_device")->isVisible(), 20000);
         return;
     }
     if (state != "initial")
@@ -336,8 +346,8 @@ void Main_window_test::window_states()
     if (state == "listed after applied") {
         // The re-search that follows a static apply re-enables searching too.
         QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("pushButton_Apply_IP")->isEnabled(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("pushButton_Search_device")->isVisible(),
-                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            child<QPushButton>("pushButton_Search_device")->isVisible(), 15000);
     }
     QCOMPARE(enabled_controls(), enabled);
     QVERIFY(child<QPushButton>("pushButton_Search_device")->isVisible());
@@ -389,9 +399,10 @@ void Main_window_test::row_click_fills_the_panel_data()
     QTest::addColumn<int>("baud");
     QTest::addColumn<int>("flow");
     QTest::addColumn<int>("work_mode");
-    QTest::newRow("static") << static_ip << false << "255.255.0.0" << "192.168.1.254" << 0 << 1
-                            << 3;
-    QTest::newRow("DHCP") << dhcp_ip << true << "255.255.255.0" << "192.168.1.1" << 1 << 2 << 1;
+    QTest::newRow("static") << static_ip << false << "255.255.0.0"
+                            << "192.168.1.254" << 0 << 1 << 3;
+    QTest::newRow("DHCP") << dhcp_ip << true << "255.255.255.0"
+                          << "192.168.1.1" << 1 << 2 << 1;
 }
 
 void Main_window_test::row_click_fills_the_panel()
@@ -552,7 +563,8 @@ void Main_window_test::apply_name_renames_and_stays_renamed()
     QVERIFY(answerer.texts().isEmpty());
     QVERIFY(child<QLineEdit>("lineEdit_Name")->text().isEmpty());
     QVERIFY(handled(0x04));
-    QCOMPARE(m_emulator->device_state(static_mac).value("name").toString(), QStringLiteral("Press 7"));
+    QCOMPARE(
+        m_emulator->device_state(static_mac).value("name").toString(), QStringLiteral("Press 7"));
     // The table shows the new name only after the next search.
     QVERIFY(row_of("Press 7", 1) < 0);
 
@@ -561,7 +573,8 @@ void Main_window_test::apply_name_renames_and_stays_renamed()
     child<QPushButton>("pushButton_Apply_IP")->click();
     QCOMPARE(answerer.texts(), QStringList { "Settings were applied successfully" });
     QVERIFY(handled(0x04));
-    QCOMPARE(m_emulator->device_state(static_mac).value("name").toString(), QStringLiteral("Press 7"));
+    QCOMPARE(
+        m_emulator->device_state(static_mac).value("name").toString(), QStringLiteral("Press 7"));
     QTRY_VERIFY_WITH_TIMEOUT(row_of("Press 7", 1) >= 0, 15000);
 
     click_row(row_of(static_ip));
@@ -580,7 +593,8 @@ void Main_window_test::apply_name_with_an_empty_name_sends_nothing()
     child<QPushButton>("pushButton_Apply_Name")->click();
     QVERIFY(answerer.texts().isEmpty());
     QVERIFY(nothing_arrives());
-    QCOMPARE(m_emulator->device_state(static_mac).value("name").toString(), QStringLiteral("Line 3 PLC"));
+    QCOMPARE(m_emulator->device_state(static_mac).value("name").toString(),
+        QStringLiteral("Line 3 PLC"));
 }
 
 void Main_window_test::save_com_writes_the_serial_settings()
@@ -656,8 +670,7 @@ void Main_window_test::edited_cell_that_is_no_address_is_refused()
     QVERIFY(selected_ip().isEmpty());
     m_emulator->clear_log();
     for (const char *name : { "pushButton_Save_COM", "pushButton_Device_Restart",
-                              "pushButton_Factory_Reset", "pushButton_Open_Device",
-                              "pushButton_Apply_Credentials" })
+             "pushButton_Factory_Reset", "pushButton_Open_Device", "pushButton_Apply_Credentials" })
         child<QPushButton>(name)->click();
     QVERIFY(nothing_arrives());
     QVERIFY(m_url_catcher.urls.isEmpty());
@@ -669,8 +682,8 @@ void Main_window_test::edited_cell_that_is_no_address_is_refused()
 
 void Main_window_test::work_mode_beyond_the_list_shows_no_item_and_is_not_written()
 {
-    QVERIFY(start_emulator({ device_with(Emulator_process::device(static_ip, static_mac, "Odd"),
-                                         { { "work_mode", 7 } }) }));
+    QVERIFY(start_emulator({ device_with(
+        Emulator_process::device(static_ip, static_mac, "Odd"), { { "work_mode", 7 } }) }));
     search();
     click_row(0);
     QCOMPARE(child<QComboBox>("comboBox_Work_Mode")->currentIndex(), -1);
@@ -682,10 +695,10 @@ void Main_window_test::devices_sharing_an_address_stay_apart()
 {
     const QString shared_ip = QStringLiteral("192.168.1.254");
     QVERIFY(start_emulator({
-            device_with(Emulator_process::device(shared_ip, "02a000000001", "Bench A"),
-                        { { "baud", 9600 }, { "work_mode", 2 } }),
-            device_with(Emulator_process::device(shared_ip, "02a000000002", "Bench B"),
-                        { { "baud", 115200 }, { "work_mode", 4 } }),
+        device_with(Emulator_process::device(shared_ip, "02a000000001", "Bench A"),
+            { { "baud", 9600 }, { "work_mode", 2 } }),
+        device_with(Emulator_process::device(shared_ip, "02a000000002", "Bench B"),
+            { { "baud", 115200 }, { "work_mode", 4 } }),
     }));
     search();
     auto *table = child<QTableWidget>("tableWidget_Devices");
@@ -713,8 +726,10 @@ void Main_window_test::devices_sharing_an_address_stay_apart()
     m_emulator->clear_log();
     child<QPushButton>("pushButton_Apply_Name")->click();
     QVERIFY(handled(0x04));
-    QCOMPARE(m_emulator->device_state("02a000000001").value("name").toString(), QStringLiteral("Bench A2"));
-    QCOMPARE(m_emulator->device_state("02a000000002").value("name").toString(), QStringLiteral("Bench B"));
+    QCOMPARE(m_emulator->device_state("02a000000001").value("name").toString(),
+        QStringLiteral("Bench A2"));
+    QCOMPARE(m_emulator->device_state("02a000000002").value("name").toString(),
+        QStringLiteral("Bench B"));
 }
 
 QTEST_MAIN(Main_window_test)

@@ -20,7 +20,7 @@ namespace {
 
 struct Segment
 {
-    QString link;         // the tool's end of the veth pair
+    QString link; // the tool's end of the veth pair
     QString tool_address; // with prefix length
     QString peer_address;
     QString device_range; // made local in the segment: its devices answer from it
@@ -30,9 +30,9 @@ struct Segment
 };
 
 const Segment segment_a { "vesk-a", "198.18.1.1/24", "198.18.1.2/24", "198.18.1.128/25",
-                          "198.18.1.150", "02b000000001", "Segment A press" };
+    "198.18.1.150", "02b000000001", "Segment A press" };
 const Segment segment_b { "vesk-b", "198.18.2.1/24", "198.18.2.2/24", "198.18.2.128/25",
-                          "198.18.2.150", "02b000000002", "Segment B oven" };
+    "198.18.2.150", "02b000000002", "Segment B oven" };
 
 bool run(const QStringList &command)
 {
@@ -40,7 +40,7 @@ bool run(const QStringList &command)
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(command.first(), command.mid(1));
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0;
+        && process.exitCode() == 0;
 }
 
 } // namespace
@@ -85,14 +85,16 @@ bool Multiple_interfaces_test::wire(const Segment &segment, QProcess &holder)
     const QString pid = QString::number(holder.processId());
     const QStringList in_segment = enter(holder);
     return run({ "ip", "link", "add", segment.link, "type", "veth", "peer", "name", peer })
-            && run({ "ip", "link", "set", peer, "netns", pid })
-            && run({ "ip", "address", "add", segment.tool_address, "dev", segment.link })
-            && run({ "ip", "link", "set", segment.link, "up" })
-            && run(in_segment + QStringList { "ip", "link", "set", "lo", "up" })
-            && run(in_segment + QStringList { "ip", "address", "add", segment.peer_address, "dev", peer })
-            && run(in_segment + QStringList { "ip", "link", "set", peer, "up" })
-            && run(in_segment + QStringList { "ip", "route", "add", "local", segment.device_range,
-                                              "dev", "lo", "table", "local" });
+        && run({ "ip", "link", "set", peer, "netns", pid })
+        && run({ "ip", "address", "add", segment.tool_address, "dev", segment.link })
+        && run({ "ip", "link", "set", segment.link, "up" })
+        && run(in_segment + QStringList { "ip", "link", "set", "lo", "up" })
+        && run(
+            in_segment + QStringList { "ip", "address", "add", segment.peer_address, "dev", peer })
+        && run(in_segment + QStringList { "ip", "link", "set", peer, "up" })
+        && run(in_segment
+            + QStringList { "ip", "route", "add", "local", segment.device_range, "dev", "lo",
+                "table", "local" });
 }
 
 void Multiple_interfaces_test::initTestCase()
@@ -108,9 +110,9 @@ void Multiple_interfaces_test::initTestCase()
     QVERIFY(run({ "ip", "route", "add", "default", "via", "198.18.1.2" }));
     for (const Segment *segment : { &segment_a, &segment_b }) {
         auto emulator = std::make_unique<Emulator_process>(
-                QJsonArray { Emulator_process::device(segment->device_ip, segment->device_mac,
-                                                      segment->device_name) },
-                enter(segment == &segment_a ? m_holder_a : m_holder_b));
+            QJsonArray { Emulator_process::device(
+                segment->device_ip, segment->device_mac, segment->device_name) },
+            enter(segment == &segment_a ? m_holder_a : m_holder_b));
         QVERIFY(emulator->started());
         (segment == &segment_a ? m_emulator_a : m_emulator_b) = std::move(emulator);
     }

@@ -8,10 +8,10 @@
 #include "slot_guard.h"
 
 Change_credentials_Dialog::Change_credentials_Dialog(QWidget *parent)
-    : QDialog(parent),
-      ui(new Ui::Change_credentials_Dialog),
-      m_device_ip(selected_ip()),
-      m_hardware_address(selected_hardware_address())
+    : QDialog(parent)
+    , ui(new Ui::Change_credentials_Dialog)
+    , m_device_ip(selected_ip())
+    , m_hardware_address(selected_hardware_address())
 {
     ui->setupUi(this);
     setFixedSize(397, 483);
@@ -31,7 +31,7 @@ void Change_credentials_Dialog::on_pushButton_Apply_clicked()
         if (!is_ipv4_text(m_device_ip)) {
             show_message(tr("No device is selected. Click a device in the table, then "
                             "update its credentials."),
-                         warning_message);
+                warning_message);
             return;
         }
         Device_connection connection(m_device_ip);
@@ -42,17 +42,17 @@ void Change_credentials_Dialog::on_pushButton_Apply_clicked()
 
 void Change_credentials_Dialog::update_credentials(Device_connection &connection)
 {
-    if (!connection.log_in(ui->lineEdit_Current_username->text(),
-                           ui->lineEdit_Current_password->text())) {
+    if (!connection.log_in(
+            ui->lineEdit_Current_username->text(), ui->lineEdit_Current_password->text())) {
         show_message(tr("Bad cradentials"), warning_message);
         return;
     }
     const QString new_user = ui->lineEdit_New_username->text().isEmpty()
-            ? current_username()
-            : ui->lineEdit_New_username->text();
+        ? current_username()
+        : ui->lineEdit_New_username->text();
     const QString new_password = ui->lineEdit_New_password->text().isEmpty()
-            ? current_password()
-            : ui->lineEdit_New_password->text();
+        ? current_password()
+        : ui->lineEdit_New_password->text();
     if (connection.set_name(current_device_name(), new_user, new_password)) {
         show_message(tr("Credentials updated successfully"), warning_message);
         hide();

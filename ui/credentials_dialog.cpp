@@ -7,10 +7,10 @@
 #include "slot_guard.h"
 
 Credentials_dialog::Credentials_dialog(QWidget *parent)
-    : QDialog(parent),
-      ui(new Ui::Credentials_dialog),
-      m_device_ip(selected_ip()),
-      m_hardware_address(selected_hardware_address())
+    : QDialog(parent)
+    , ui(new Ui::Credentials_dialog)
+    , m_device_ip(selected_ip())
+    , m_hardware_address(selected_hardware_address())
 {
     ui->setupUi(this);
     setFixedSize(397, 235);

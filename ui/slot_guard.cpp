@@ -12,10 +12,10 @@ void run_guarded(const std::function<void()> &body)
         body();
     } catch (const std::exception &error) {
         show_message(QCoreApplication::translate("VESK_Finder", "The operation failed: %1")
-                             .arg(QString::fromUtf8(error.what())),
-                     warning_message);
+                         .arg(QString::fromUtf8(error.what())),
+            warning_message);
     } catch (...) {
-        show_message(QCoreApplication::translate("VESK_Finder", "The operation failed."),
-                     warning_message);
+        show_message(
+            QCoreApplication::translate("VESK_Finder", "The operation failed."), warning_message);
     }
 }

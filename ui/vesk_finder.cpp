@@ -43,7 +43,9 @@ void clear_pending_ip_settings()
 
 } // namespace
 
-VESK_Finder::VESK_Finder(QWidget *parent) : QMainWindow(parent), ui(new Ui::VESK_Finder)
+VESK_Finder::VESK_Finder(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::VESK_Finder)
 {
     ui->setupUi(this);
     setFixedSize(667, 690);
@@ -78,16 +80,16 @@ QString VESK_Finder::format_mac(const QString &text)
 void VESK_Finder::enable_controls(bool enabled)
 {
     for (QWidget *control : { static_cast<QWidget *>(ui->pushButton_Search_device),
-                              static_cast<QWidget *>(ui->pushButton_Apply_IP),
-                              static_cast<QWidget *>(ui->pushButton_Apply_Name),
-                              static_cast<QWidget *>(ui->pushButton_Apply_Credentials),
-                              static_cast<QWidget *>(ui->pushButton_Device_Restart),
-                              static_cast<QWidget *>(ui->pushButton_Open_Device),
-                              static_cast<QWidget *>(ui->pushButton_Factory_Reset),
-                              static_cast<QWidget *>(ui->pushButton_Save_COM),
-                              static_cast<QWidget *>(ui->radioButton_DHCP),
-                              static_cast<QWidget *>(ui->radioButton_Static),
-                              static_cast<QWidget *>(ui->lineEdit_Name) })
+             static_cast<QWidget *>(ui->pushButton_Apply_IP),
+             static_cast<QWidget *>(ui->pushButton_Apply_Name),
+             static_cast<QWidget *>(ui->pushButton_Apply_Credentials),
+             static_cast<QWidget *>(ui->pushButton_Device_Restart),
+             static_cast<QWidget *>(ui->pushButton_Open_Device),
+             static_cast<QWidget *>(ui->pushButton_Factory_Reset),
+             static_cast<QWidget *>(ui->pushButton_Save_COM),
+             static_cast<QWidget *>(ui->radioButton_DHCP),
+             static_cast<QWidget *>(ui->radioButton_Static),
+             static_cast<QWidget *>(ui->lineEdit_Name) })
         control->setEnabled(enabled);
     // With DHCP chosen the address edits keep their state: the device picks its own.
     if (ip_allocation_choice() != QLatin1String("00")) {
@@ -116,7 +118,7 @@ void VESK_Finder::search_devices()
         set_selected_hardware_address(QString());
         ui->tableWidget_Devices->setRowCount(0);
         ui->tableWidget_Devices->setHorizontalHeaderLabels(
-                { tr("Device IP"), tr("Device Name"), tr("MAC") });
+            { tr("Device IP"), tr("Device Name"), tr("MAC") });
         {
             QUdpSocket discovery_socket;
             run_discovery(discovery_socket);
@@ -142,8 +144,8 @@ void VESK_Finder::fill_device_table()
         QTableWidgetItem *address_item = centred_item(addresses.at(i).toString());
         address_item->setData(hardware_address_role, hardware_address);
         table->setItem(row, 0, address_item);
-        table->setItem(row, 1, centred_item(decode_name(reply.mid(reply_name_digit,
-                                                                   reply_name_digits))));
+        table->setItem(
+            row, 1, centred_item(decode_name(reply.mid(reply_name_digit, reply_name_digits))));
         table->setItem(row, 2, centred_item(format_mac(hardware_address)));
     }
     table->setSortingEnabled(true);
@@ -208,21 +210,20 @@ void VESK_Finder::select_row(int row)
     const QTableWidgetItem *address_item = table->item(row, 0);
     set_selected_ip(address_item ? address_item->text() : QString());
     set_selected_hardware_address(
-            address_item ? address_item->data(hardware_address_role).toString() : QString());
+        address_item ? address_item->data(hardware_address_role).toString() : QString());
 }
 
 bool VESK_Finder::connect_to_selected_device()
 {
     try {
-        connection = new Device_connection(selected_ip(), default_credential,
-                                           default_credential);
+        connection = new Device_connection(selected_ip(), default_credential, default_credential);
     } catch (const Device_error &) {
         const QString text = selected_ip();
         set_selected_ip(QString());
         set_selected_hardware_address(QString());
-        show_message(tr("\"%1\" is not a device address. Search again to list the devices.")
-                             .arg(text),
-                     warning_message);
+        show_message(
+            tr("\"%1\" is not a device address. Search again to list the devices.").arg(text),
+            warning_message);
         return false;
     }
     connection->set_hardware_key(selected_hardware_address());
@@ -343,8 +344,7 @@ void VESK_Finder::on_pushButton_Save_COM_clicked()
     run_guarded([this] {
         if (connection)
             connection->save_com(ui->comboBox_Baudrate->currentIndex(),
-                                 ui->comboBox_Work_Mode->currentIndex(),
-                                 ui->comboBox_Flow_Control->currentIndex());
+                ui->comboBox_Work_Mode->currentIndex(), ui->comboBox_Flow_Control->currentIndex());
     });
 }
 

@@ -10,7 +10,8 @@ constexpr int poll_interval_ms = 10;
 }
 
 Modal_box_answerer::Modal_box_answerer(int limit, int timeout_ms)
-    : m_limit(limit), m_timeout_ms(timeout_ms)
+    : m_limit(limit)
+    , m_timeout_ms(timeout_ms)
 {
     m_timer.setInterval(poll_interval_ms);
     connect(&m_timer, &QTimer::timeout, this, &Modal_box_answerer::poll);
@@ -41,8 +42,8 @@ void Modal_box_answerer::poll()
     if (!modal)
         return;
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-        m_answers.append({ box->windowTitle(), box->text(), int(box->icon()),
-                           int(box->buttons().size()) });
+        m_answers.append(
+            { box->windowTitle(), box->text(), int(box->icon()), int(box->buttons().size()) });
         box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
         return;
     }
