@@ -49,8 +49,12 @@ QString text_to_hex_field(const QString &text, int width)
 
 QString ipv4_to_hex(const QString &text)
 {
+    const QStringList parts = text.split(QLatin1Char('.'));
+    // Three or five parts would give 6 or 10 digits, which no address field can hold.
+    if (parts.size() != 4)
+        return {};
     QString hex;
-    for (const QString &part : text.split(QLatin1Char('.'))) {
+    for (const QString &part : parts) {
         bool ok = false;
         const int value = part.toInt(&ok, 10);
         const bool decimal_digits_only = !part.isEmpty()

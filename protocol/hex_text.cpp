@@ -1,5 +1,6 @@
 #include "hex_text.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -47,7 +48,9 @@ QString byte_to_hex(int value)
 
 QString hex_to_ipv4(const QString &hex)
 {
-    if (hex.size() != 8)
+    // Only hex digits: toInt would also take a sign or blanks, giving "-1.-1.-1.-1".
+    if (hex.size() != 8
+        || std::any_of(hex.cbegin(), hex.cend(), [](QChar c) { return hex_digit_value(c) < 0; }))
         return {};
     int octets[4];
     for (int i = 0; i < 4; ++i) {

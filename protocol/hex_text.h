@@ -16,7 +16,7 @@ QString bytes_to_hex(const QByteArray &bytes);
 // Two lower-case digits, zero-filled; the value is taken modulo 256.
 QString byte_to_hex(int value);
 
-// Eight digits, first octet first, as a dotted address; any other length gives "".
+// Eight hex digits, first octet first, as a dotted address; any other text gives "".
 QString hex_to_ipv4(const QString &hex);
 
 // The digits before the first NUL byte (a "00" pair at an even position).

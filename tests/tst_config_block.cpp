@@ -133,6 +133,8 @@ void TestConfigBlock::ipv4_to_hex_values_data()
     QTest::newRow("leading zeros")
         << QStringLiteral("001.002.003.010") << QStringLiteral("0102030a");
     QTest::newRow("octet 256") << QStringLiteral("10.0.0.256") << QString();
+    QTest::newRow("three parts") << QStringLiteral("1.2.3") << QString();
+    QTest::newRow("five parts") << QStringLiteral("1.2.3.4.5") << QString();
     QTest::newRow("octet 300 first") << QStringLiteral("300.1.1.1") << QString();
     QTest::newRow("letters") << QStringLiteral("a.b.c.d") << QString();
     QTest::newRow("empty part") << QStringLiteral("1..2.3") << QString();

@@ -156,6 +156,8 @@ void TestHexText::hex_to_ipv4_values_data()
     QTest::newRow("7 digits") << QStringLiteral("c0a8013") << QString();
     QTest::newRow("9 digits") << QStringLiteral("c0a801320") << QString();
     QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("signs are no digits") << QStringLiteral("-1-1-1-1") << QString();
+    QTest::newRow("blanks are no digits") << QStringLiteral(" a b c d") << QString();
 }
 
 void TestHexText::hex_to_ipv4_values()
