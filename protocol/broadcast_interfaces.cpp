@@ -21,7 +21,8 @@ QList<int> broadcast_interface_indexes()
     QList<int> indexes;
     for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
         const QNetworkInterface::InterfaceFlags flags = interface.flags();
-        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::CanBroadcast)
+        if (flags.testFlag(QNetworkInterface::IsUp)
+            && flags.testFlag(QNetworkInterface::CanBroadcast)
             && !flags.testFlag(QNetworkInterface::IsLoopBack) && has_ipv4_address(interface))
             indexes.append(interface.index());
     }

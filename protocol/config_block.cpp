@@ -25,7 +25,7 @@ const QString flow_control_prefix = QStringLiteral("0801010");
 // Block bytes 75-117 and the high digit of the work-mode byte: zeros, two 16-bit 23s,
 // the text 192.168.0.201 padded to 34 bytes, 0x09, then 0x0 before the mode digit.
 const QString serial_template = QStringLiteral(
-        "00000000170017003139322E3136382E302E323031000000000000000000000000000000000000000000090");
+    "00000000170017003139322E3136382E302E323031000000000000000000000000000000000000000000090");
 const QString serial_tail = QStringLiteral("0000000000008101010101");
 
 QString decode_address_field(const QString &block, int digit)
@@ -58,8 +58,8 @@ QString ipv4_to_hex(const QString &text)
         bool ok = false;
         const int value = part.toInt(&ok, 10);
         const bool decimal_digits_only = !part.isEmpty()
-                && std::all_of(part.cbegin(), part.cend(),
-                               [](QChar c) { return c >= u'0' && c <= u'9'; });
+            && std::all_of(
+                part.cbegin(), part.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
         if (!ok || !decimal_digits_only || value > 255)
             return {};
         hex += byte_to_hex(value);
@@ -86,7 +86,7 @@ QString frame_checksum(const QString &frame_hex)
 QString decode_ip_allocation(const QString &block)
 {
     return block.mid(ip_allocation_digit, 2) == dhcp_on_read ? QStringLiteral("00")
-                                                            : QStringLiteral("80");
+                                                             : QStringLiteral("80");
 }
 
 QString block_ip_address_hex(const QString &block)
@@ -138,6 +138,6 @@ QString serial_payload(int baud, int work_mode, int flow_control)
         || flow_control < 0 || flow_control >= flow_control_count)
         return {};
     return (baud == 0 ? baud_9600_hex : baud_115200_hex) + flow_control_prefix
-            + QString::number(2 * flow_control + 1) + serial_template
-            + QString::number(work_mode) + serial_tail;
+        + QString::number(2 * flow_control + 1) + serial_template + QString::number(work_mode)
+        + serial_tail;
 }

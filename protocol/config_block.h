@@ -24,9 +24,9 @@ constexpr int credential_field_bytes = 6;
 constexpr int name_field_bytes = 16;
 
 // Index ranges of the serial settings (the order of the main window's lists).
-constexpr int baud_rate_count = 2;     // 9600, 115200
-constexpr int flow_control_count = 3;  // None, Hardware, RS485
-constexpr int work_mode_count = 5;     // UDP, TCP Client, UDP Server, TCP Server, HTTPD Client
+constexpr int baud_rate_count = 2; // 9600, 115200
+constexpr int flow_control_count = 3; // None, Hardware, RS485
+constexpr int work_mode_count = 5; // UDP, TCP Client, UDP Server, TCP Server, HTTPD Client
 
 // The UTF-8 bytes of the text as hex, zero-padded to width bytes. Throws
 // std::length_error when the encoding is longer than the field: a field is never cut
@@ -48,7 +48,7 @@ QString reverse_hex_bytes(const QString &hex);
 QString frame_checksum(const QString &frame_hex);
 
 // Decoders of the fields of a 520-digit block.
-QString decode_ip_allocation(const QString &block);  // "00" DHCP, "80" static
+QString decode_ip_allocation(const QString &block); // "00" DHCP, "80" static
 QString decode_ip_address(const QString &block);
 QString decode_default_gateway(const QString &block);
 QString decode_subnet_mask(const QString &block);

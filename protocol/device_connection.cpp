@@ -25,7 +25,11 @@ bool too_long_for_field(const QString &text, int width)
 class Credentials_restorer
 {
 public:
-    Credentials_restorer() : m_user(current_username()), m_password(current_password()) { }
+    Credentials_restorer()
+        : m_user(current_username())
+        , m_password(current_password())
+    {
+    }
     ~Credentials_restorer()
     {
         if (m_armed) {
@@ -45,8 +49,8 @@ private:
 
 bool is_ipv4_text(const QString &text)
 {
-    static const std::regex pattern(R"(^\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}$)",
-                                    std::regex::ECMAScript);
+    static const std::regex pattern(
+        R"(^\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}$)", std::regex::ECMAScript);
     return std::regex_match(text.toUtf8().toStdString(), pattern);
 }
 
@@ -67,14 +71,15 @@ bool check_credentials(const QString &user, const QString &password)
     return false;
 }
 
-Device_connection::Device_connection(const QString &ip) : m_target_ip(ip)
+Device_connection::Device_connection(const QString &ip)
+    : m_target_ip(ip)
 {
     if (!is_ipv4_text(ip))
         throw Device_error("Invalid IP error");
 }
 
-Device_connection::Device_connection(const QString &ip, const QString &user,
-                                     const QString &password)
+Device_connection::Device_connection(
+    const QString &ip, const QString &user, const QString &password)
     : Device_connection(ip)
 {
     if (!check_credentials(user, password))
@@ -118,7 +123,7 @@ bool Device_connection::reply_matches(const QString &reply) const
     if (hex_to_ipv4(reply.mid(reply_ip_digit, 8)) != m_target_ip)
         return false;
     return m_hardware_key.isEmpty()
-            || reply.mid(reply_hardware_address_digit, 12) == m_hardware_key;
+        || reply.mid(reply_hardware_address_digit, 12) == m_hardware_key;
 }
 
 bool Device_connection::is_listed() const
@@ -174,7 +179,7 @@ bool Device_connection::fetch_config()
         m_config_hex.clear();
         if (m_hardware_address_hex.size() == 12) {
             send_frame(m_command_socket, build_command_frame(*this, read_config_command),
-                       m_interface_index);
+                m_interface_index);
             QThread::msleep(reply_wait_ms);
             m_config_hex = receive_reply(m_command_socket);
         }
@@ -263,14 +268,15 @@ int Device_connection::work_mode_index()
 void Device_connection::restart_device()
 {
     if (has_block())
-        send_frame(m_command_socket, build_command_frame(*this, restart_command), m_interface_index);
+        send_frame(
+            m_command_socket, build_command_frame(*this, restart_command), m_interface_index);
 }
 
 void Device_connection::factory_reset()
 {
     if (has_block())
-        send_frame(m_command_socket, build_command_frame(*this, factory_reset_command),
-                   m_interface_index);
+        send_frame(
+            m_command_socket, build_command_frame(*this, factory_reset_command), m_interface_index);
 }
 
 void Device_connection::save_com(int baud, int work_mode, int flow_control)
@@ -280,7 +286,7 @@ void Device_connection::save_com(int baud, int work_mode, int flow_control)
         return;
     if (has_block())
         send_frame(m_command_socket, build_serial_frame(*this, baud, work_mode, flow_control),
-                   m_interface_index);
+            m_interface_index);
 }
 
 int Device_connection::apply_settings()
@@ -314,13 +320,12 @@ int Device_connection::send_settings()
     }
 }
 
-bool Device_connection::set_name(const QString &name, const QString &user,
-                                 const QString &password)
+bool Device_connection::set_name(const QString &name, const QString &user, const QString &password)
 {
     // An unchanged name is written back exactly as the device sent it, so a name that is
     // not valid UTF-8 is neither re-encoded nor refused.
-    const bool name_unchanged =
-            m_name_field_hex.size() == 2 * name_field_bytes && name == decode_name(m_name_field_hex);
+    const bool name_unchanged
+        = m_name_field_hex.size() == 2 * name_field_bytes && name == decode_name(m_name_field_hex);
     if (too_long_for_field(user, credential_field_bytes)
         || too_long_for_field(password, credential_field_bytes)
         || (!name_unchanged && too_long_for_field(name, name_field_bytes)))
@@ -328,8 +333,8 @@ bool Device_connection::set_name(const QString &name, const QString &user,
 
     m_device_username = user;
     m_device_password = password;
-    m_new_name_field_hex =
-            name_unchanged ? m_name_field_hex : text_to_hex_field(name, name_field_bytes);
+    m_new_name_field_hex
+        = name_unchanged ? m_name_field_hex : text_to_hex_field(name, name_field_bytes);
     m_name_pending = true;
 
     if (send_settings() == 1) {

@@ -8,7 +8,8 @@ class Device_error : public std::runtime_error
 {
 public:
     explicit Device_error(const char *message, int code = -1)
-        : std::runtime_error(message), m_code(code)
+        : std::runtime_error(message)
+        , m_code(code)
     {
     }
 

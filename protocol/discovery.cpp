@@ -7,7 +7,6 @@
 
 #include <QDebug>
 #include <QNetworkDatagram>
-#include <QThread>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -29,18 +28,24 @@ struct Run_outcome
     bool arrived = false;
 };
 
-void read_pending_replies(QUdpSocket &socket, const Stopwatch &stopwatch,
-                          const QList<int> &interfaces, bool &arrived)
+void read_pending_replies(QUdpSocket &socket, const Stopwatch &stopwatch, qint64 window_ms,
+    const QList<int> &interfaces, bool &arrived)
 {
-    while (socket.hasPendingDatagrams() && stopwatch.remaining_ms(listening_window_ms) > 0) {
+    while (socket.hasPendingDatagrams() && stopwatch.remaining_ms(window_ms) > 0) {
         // Each datagram at its own size: a shared buffer would cut or pad replies.
         const qint64 size = socket.pendingDatagramSize();
         const QNetworkDatagram datagram = socket.receiveDatagram(qMax<qint64>(size, 0));
         if (!datagram.isValid())
             return;
         const int interface = datagram.interfaceIndex();
+        // A longer reply only marks the run for a repeat and is dropped in the end: kept cut
+        // to one byte past the well-formed length, a flood of 64 KB datagrams costs no more
+        // memory than one of small ones (whole, each would hold 256 KB of hex text).
+        QByteArray data = datagram.data();
+        if (data.size() > discovery_reply_digits / 2)
+            data.truncate(discovery_reply_digits / 2 + 1);
         discovered_addresses().append(QHostAddress(datagram.senderAddress().toIPv4Address()));
-        discovery_replies().append(bytes_to_hex(datagram.data()));
+        discovery_replies().append(bytes_to_hex(data));
         discovery_reply_interfaces().append(interfaces.contains(interface) ? interface : 0);
         arrived = true;
     }
@@ -55,36 +60,46 @@ void send_request(QUdpSocket &socket, const QList<int> &interfaces)
         send_datagram(socket, request, interface);
 }
 
-Run_outcome discovery_run(QUdpSocket &socket)
+// Reads the replies as they arrive until window_ms have passed on the stopwatch.
+void listen(QUdpSocket &socket, qint64 window_ms, const QList<int> &interfaces, bool &arrived)
 {
     Stopwatch stopwatch;
     stopwatch.reset();
+    stopwatch.start();
+    while (stopwatch.remaining_ms(window_ms) > 0) {
+        if (socket.hasPendingDatagrams()
+            || socket.waitForReadyRead(int(stopwatch.remaining_ms(window_ms))))
+            read_pending_replies(socket, stopwatch, window_ms, interfaces, arrived);
+    }
+    stopwatch.stop();
+}
+
+Run_outcome discovery_run(QUdpSocket &socket)
+{
     if (!socket.bind(QHostAddress::AnyIPv4, discovery_port)) {
         qDebug() << "Error binding to port:" << socket.errorString();
         return {};
     }
     // Set after binding: before it the size is silently ignored.
-    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
-                           wanted_receive_buffer_bytes);
-    granted_buffer_bytes =
-            socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+    socket.setSocketOption(
+        QAbstractSocket::ReceiveBufferSizeSocketOption, wanted_receive_buffer_bytes);
+    granted_buffer_bytes
+        = socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
 
     discovered_addresses().clear();
     discovery_replies().clear();
     discovery_reply_interfaces().clear();
     const QList<int> interfaces = broadcast_interface_indexes();
     send_request(socket, interfaces);
-    QThread::msleep(reply_pause_ms);
 
     Run_outcome outcome;
     outcome.bound = true;
-    stopwatch.start();
-    while (stopwatch.remaining_ms(listening_window_ms) > 0) {
-        if (socket.hasPendingDatagrams()
-            || socket.waitForReadyRead(int(stopwatch.remaining_ms(listening_window_ms))))
-            read_pending_replies(socket, stopwatch, interfaces, outcome.arrived);
-    }
-    stopwatch.stop();
+    // The pause is spent reading too: the answers of a large site come as one burst right
+    // after the request, and a receive buffer capped below the size asked for (Linux
+    // grants at most net.core.rmem_max, 208 KB by default: about 500 replies) would drop
+    // the rest of it if they were left queued until the listening window.
+    listen(socket, reply_pause_ms, interfaces, outcome.arrived);
+    listen(socket, listening_window_ms, interfaces, outcome.arrived);
     socket.close();
     return outcome;
 }

@@ -29,8 +29,9 @@ constexpr int reply_name_digits = 32;
 constexpr int discovery_run_limit = 3;
 
 // Broadcasts the request from port 4244 and collects the replies for one second after a
-// 500 ms pause, repeating while a reply is not 36 bytes long (at most discovery_run_limit
-// runs; after the last one only the well-formed replies are kept). Returns whether a
+// 500 ms pause (reading them as they arrive, the pause included), repeating while a reply
+// is not 36 bytes long (at most discovery_run_limit runs; after the last one only the
+// well-formed replies are kept). Returns whether a
 // datagram arrived in the last run; a failed bind leaves the lists as they were.
 bool run_discovery(QUdpSocket &discovery_socket);
 

@@ -32,8 +32,8 @@ QString frame_start(const QString &header, const Device_connection &connection)
     if (connection.hardware_address_hex().size() != hardware_address_digits)
         throw Device_error("Device not located");
     return header + connection.hardware_address_hex()
-            + text_to_hex_field(current_username(), credential_field_bytes)
-            + text_to_hex_field(current_password(), credential_field_bytes);
+        + text_to_hex_field(current_username(), credential_field_bytes)
+        + text_to_hex_field(current_password(), credential_field_bytes);
 }
 
 QString with_checksum(const QString &frame)
@@ -53,8 +53,8 @@ QString build_command_frame(const Device_connection &connection, Command_code co
     return with_checksum(frame_start(command_header(code), connection));
 }
 
-QString build_serial_frame(const Device_connection &connection, int baud, int work_mode,
-                           int flow_control)
+QString build_serial_frame(
+    const Device_connection &connection, int baud, int work_mode, int flow_control)
 {
     const QString payload = serial_payload(baud, work_mode, flow_control);
     if (payload.isEmpty())
@@ -79,17 +79,17 @@ QString build_settings_frame(Device_connection &connection)
         connection.subnet_mask();
     const QString mask = stored_address_hex(pending_subnet_mask());
 
-    const QString name = connection.m_name_pending ? connection.m_new_name_field_hex
-                                                   : connection.m_name_field_hex;
+    const QString name
+        = connection.m_name_pending ? connection.m_new_name_field_hex : connection.m_name_field_hex;
     if (name.size() != name_field_digits)
         throw Device_error("No name field");
 
     const QString payload = QStringLiteral("093803") + allocation + QStringLiteral("2019500002")
-            + address + gateway + mask + name
-            + text_to_hex_field(connection.m_device_username, credential_field_bytes)
-            + text_to_hex_field(connection.m_device_password, credential_field_bytes)
-            + QStringLiteral("02010000") + connection.m_hardware_address_hex
-            + QStringLiteral("100E000001000000");
+        + address + gateway + mask + name
+        + text_to_hex_field(connection.m_device_username, credential_field_bytes)
+        + text_to_hex_field(connection.m_device_password, credential_field_bytes)
+        + QStringLiteral("02010000") + connection.m_hardware_address_hex
+        + QStringLiteral("100E000001000000");
     if (payload.size() != settings_payload_digits)
         throw Device_error("Settings payload of the wrong size");
     const QString frame = with_checksum(start + payload);

@@ -13,5 +13,5 @@ class Device_connection;
 
 QString build_command_frame(const Device_connection &connection, Command_code code);
 QString build_settings_frame(Device_connection &connection);
-QString build_serial_frame(const Device_connection &connection, int baud, int work_mode,
-                           int flow_control);
+QString build_serial_frame(
+    const Device_connection &connection, int baud, int work_mode, int flow_control);

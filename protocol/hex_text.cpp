@@ -59,7 +59,11 @@ QString hex_to_ipv4(const QString &hex)
         if (!ok)
             return {};
     }
-    return QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(octets[0])
+        .arg(octets[1])
+        .arg(octets[2])
+        .arg(octets[3]);
 }
 
 QString cut_at_nul(const QString &hex)
