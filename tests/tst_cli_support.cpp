@@ -117,3 +117,25 @@ QJsonObject settings_of(const QJsonObject &state)
         settings.insert(QLatin1String(key), state.value(QLatin1String(key)));
     return settings;
 }
+
+const QString plc_ip = QStringLiteral("192.168.1.50");
+const QString plc_mac = QStringLiteral("0a1b2c3d4e5f");
+const QString scale_ip = QStringLiteral("192.168.1.73");
+const QString scale_mac = QStringLiteral("0a1b2c3d4e60");
+const QString shared_ip = QStringLiteral("192.168.1.80");
+const QString first_twin_mac = QStringLiteral("0a1b2c3d4e61");
+const QString second_twin_mac = QStringLiteral("0a1b2c3d4e62");
+
+QJsonObject plc_device()
+{
+    return device_changed(Emulator_process::device(plc_ip, plc_mac, QStringLiteral("Line 3")),
+        { { "baud", 9600 }, { "flow", "Hardware" }, { "work_mode", 3 } });
+}
+
+QJsonObject scale_device()
+{
+    return device_changed(Emulator_process::device(scale_ip, scale_mac, QStringLiteral("Scale")),
+        { { "dhcp", true }, { "mask", "255.255.0.0" }, { "gateway", "192.168.0.254" },
+            { "flow", "RS485" }, { "work_mode", 4 }, { "username", "admin" },
+            { "password", "vesk42" } });
+}

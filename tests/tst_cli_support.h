@@ -42,6 +42,21 @@ int frames_with_code(const Emulator_process &emulator, int code);
 // A device of the emulator's configuration with some settings changed.
 QJsonObject device_changed(QJsonObject device, const QJsonObject &changes);
 
+// The devices most tests run against.
+extern const QString plc_ip;
+extern const QString plc_mac;
+extern const QString scale_ip;
+extern const QString scale_mac;
+// Two devices on one address.
+extern const QString shared_ip;
+extern const QString first_twin_mac;
+extern const QString second_twin_mac;
+
+// Static, 9600 baud, hardware flow control, TCP Server, the default pair.
+QJsonObject plc_device();
+// DHCP, 115200 baud, RS485, HTTPD Client, a pair of its own.
+QJsonObject scale_device();
+
 // Twelve hex digits as the tool prints them: 0A-1B-2C-3D-4E-5F.
 QString display_mac(const QString &hex);
 

@@ -13,15 +13,8 @@
 
 namespace {
 
-const QString plc_ip = QStringLiteral("192.168.1.50");
-const QString plc_mac = QStringLiteral("0a1b2c3d4e5f");
-const QString scale_ip = QStringLiteral("192.168.1.73");
-const QString scale_mac = QStringLiteral("0a1b2c3d4e60");
 const QString spare_ip = QStringLiteral("10.20.0.14");
 const QString spare_mac = QStringLiteral("0a1b2c3d4e63");
-const QString shared_ip = QStringLiteral("192.168.1.80");
-const QString first_twin_mac = QStringLiteral("0a1b2c3d4e61");
-const QString second_twin_mac = QStringLiteral("0a1b2c3d4e62");
 const QStringList admin_login { "--user", "admin" };
 const QStringList admin_password { "VESK_PASSWORD=vesk42" };
 
@@ -31,20 +24,6 @@ constexpr int commit_code = 4;
 constexpr int settings_code = 5;
 constexpr int serial_code = 6;
 constexpr int factory_reset_code = 11;
-
-QJsonObject plc_device()
-{
-    return device_changed(Emulator_process::device(plc_ip, plc_mac, QStringLiteral("Line 3")),
-        { { "baud", 9600 }, { "flow", "Hardware" }, { "work_mode", 3 } });
-}
-
-QJsonObject scale_device()
-{
-    return device_changed(Emulator_process::device(scale_ip, scale_mac, QStringLiteral("Scale")),
-        { { "dhcp", true }, { "mask", "255.255.0.0" }, { "gateway", "192.168.0.254" },
-            { "flow", "RS485" }, { "work_mode", 4 }, { "username", "admin" },
-            { "password", "vesk42" } });
-}
 
 QJsonObject spare_device()
 {
