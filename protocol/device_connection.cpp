@@ -183,14 +183,19 @@ bool Device_connection::fetch_config()
             QThread::msleep(reply_wait_ms);
             m_config_hex = receive_reply(m_command_socket);
         }
-        if (m_config_hex.size() == refusal_digits)
+        if (m_config_hex.size() == refusal_digits) {
+            m_last_outcome = Outcome::refused;
             break;
+        }
         if (m_config_hex.size() == config_block_digits) {
             m_fetch_attempts = 0;
+            m_last_outcome = Outcome::done;
             return true;
         }
-        if (m_fetch_attempts >= fetch_attempt_limit)
+        if (m_fetch_attempts >= fetch_attempt_limit) {
+            m_last_outcome = Outcome::no_answer;
             break;
+        }
     }
     m_config_hex.clear();
     m_fetch_attempts = 0;
@@ -199,8 +204,10 @@ bool Device_connection::fetch_config()
 
 bool Device_connection::log_in(const QString &user, const QString &password)
 {
-    if (!check_credentials(user, password))
+    if (!check_credentials(user, password)) {
+        m_last_outcome = Outcome::invalid_input;
         return false;
+    }
     Credentials_restorer restorer;
     set_current_username(user);
     set_current_password(password);
@@ -265,28 +272,38 @@ int Device_connection::work_mode_index()
     return has_block() ? decode_work_mode_index(m_config_hex) : -1;
 }
 
-void Device_connection::restart_device()
+bool Device_connection::send_command(int code)
 {
-    if (has_block())
-        send_frame(
-            m_command_socket, build_command_frame(*this, restart_command), m_interface_index);
+    if (!has_block())
+        return false;
+    send_frame(m_command_socket, build_command_frame(*this, Command_code(code)), m_interface_index);
+    m_last_outcome = Outcome::done;
+    return true;
 }
 
-void Device_connection::factory_reset()
+bool Device_connection::restart_device()
 {
-    if (has_block())
-        send_frame(
-            m_command_socket, build_command_frame(*this, factory_reset_command), m_interface_index);
+    return send_command(restart_command);
 }
 
-void Device_connection::save_com(int baud, int work_mode, int flow_control)
+bool Device_connection::factory_reset()
+{
+    return send_command(factory_reset_command);
+}
+
+bool Device_connection::save_com(int baud, int work_mode, int flow_control)
 {
     // An index outside its list would make a malformed frame: nothing is sent.
-    if (serial_payload(baud, work_mode, flow_control).isEmpty())
-        return;
-    if (has_block())
-        send_frame(m_command_socket, build_serial_frame(*this, baud, work_mode, flow_control),
-            m_interface_index);
+    if (serial_payload(baud, work_mode, flow_control).isEmpty()) {
+        m_last_outcome = Outcome::invalid_input;
+        return false;
+    }
+    if (!has_block())
+        return false;
+    send_frame(m_command_socket, build_serial_frame(*this, baud, work_mode, flow_control),
+        m_interface_index);
+    m_last_outcome = Outcome::done;
+    return true;
 }
 
 int Device_connection::apply_settings()
@@ -302,17 +319,21 @@ int Device_connection::send_settings()
 {
     try {
         locate_device();
-        if (m_hardware_address_hex.isEmpty())
-            throw Device_error("Device not found");
         // The pair in force must be one the device accepts, or the write would be
         // reported as done while the device ignores it.
-        if (!has_block())
-            throw Device_error("No configuration block");
+        if (m_hardware_address_hex.isEmpty() || !has_block()) {
+            if (m_hardware_address_hex.isEmpty())
+                m_last_outcome = Outcome::no_answer;
+            m_name_pending = false;
+            return -1;
+        }
+        m_last_outcome = Outcome::invalid_input;
         const QByteArray settings = hex_to_bytes(build_settings_frame(*this));
         const QByteArray commit = hex_to_bytes(build_command_frame(*this, commit_settings_command));
         send_datagram(m_command_socket, settings, m_interface_index);
         QThread::msleep(1);
         send_datagram(m_command_socket, commit, m_interface_index);
+        m_last_outcome = Outcome::done;
         return 1;
     } catch (const std::exception &) {
         m_name_pending = false;
@@ -328,8 +349,10 @@ bool Device_connection::set_name(const QString &name, const QString &user, const
         = m_name_field_hex.size() == 2 * name_field_bytes && name == decode_name(m_name_field_hex);
     if (too_long_for_field(user, credential_field_bytes)
         || too_long_for_field(password, credential_field_bytes)
-        || (!name_unchanged && too_long_for_field(name, name_field_bytes)))
+        || (!name_unchanged && too_long_for_field(name, name_field_bytes))) {
+        m_last_outcome = Outcome::too_long;
         return false;
+    }
 
     m_device_username = user;
     m_device_password = password;

@@ -12,6 +12,13 @@
 class Device_connection
 {
 public:
+    // How the last read or write ended: a device that refuses the credentials answers
+    // with a refusal, one that is restarting, gone or behind a firewall answers nothing.
+    // invalid_input: nothing was sent because a value cannot be written (refused by
+    // check_credentials, a serial index outside its list, incomplete IP settings);
+    // too_long: set_name was given a name or pair too long for its field.
+    enum class Outcome { done, refused, no_answer, invalid_input, too_long };
+
     // Throws Device_error("Invalid IP error") when ip is not an IPv4 text.
     explicit Device_connection(const QString &ip);
     // Also makes user and password the credentials in force; throws
@@ -46,10 +53,10 @@ public:
     int flow_control_index();
     int work_mode_index();
 
-    // Commands: sent only while a block is cached or can be fetched.
-    void restart_device();
-    void factory_reset();
-    void save_com(int baud, int work_mode, int flow_control);
+    // Commands: sent only while a block is cached or can be fetched; true when sent.
+    bool restart_device();
+    bool factory_reset();
+    bool save_com(int baud, int work_mode, int flow_control);
     // Writes the IP settings, the name and the stored credentials (the pair in force):
     // 1 when sent, -1 when nothing was sent.
     int apply_settings();
@@ -57,6 +64,8 @@ public:
     bool set_name(const QString &name, const QString &user, const QString &password);
 
     void locate_device();
+
+    Outcome last_outcome() const { return m_last_outcome; }
 
     QString target_ip() const { return m_target_ip; }
     QString device_ip_hex() const { return m_device_ip_hex; }
@@ -82,7 +91,7 @@ private:
     bool is_listed() const;
     bool has_block();
     int send_settings();
-    void send_command_if_permitted(const QString &frame);
+    bool send_command(int code);
     void record_new_name_in_discovery_results();
     bool reply_matches(const QString &reply) const;
 
@@ -97,6 +106,7 @@ private:
     QString m_device_password;
     bool m_name_pending = false;
     int m_fetch_attempts = 0;
+    Outcome m_last_outcome = Outcome::done;
     QString m_config_hex;
     // The interface the device's discovery reply arrived on: its frames leave by it.
     int m_interface_index = 0;

@@ -152,6 +152,12 @@ QList<int> &discovery_reply_interfaces()
     return interfaces;
 }
 
+bool discovery_port_taken(const QUdpSocket &discovery_socket)
+{
+    return discovery_socket.error() == QAbstractSocket::AddressInUseError
+        || discovery_socket.error() == QAbstractSocket::SocketAccessError;
+}
+
 int discovery_receive_buffer_bytes()
 {
     return granted_buffer_bytes;
@@ -162,8 +168,12 @@ bool run_discovery(QUdpSocket &discovery_socket)
     bool arrived = false;
     for (int run = 0; run < discovery_run_limit; ++run) {
         const Run_outcome outcome = discovery_run(discovery_socket);
-        if (!outcome.bound)
+        if (!outcome.bound) {
+            // An earlier run's replies stay listed: only the well-formed ones may.
+            if (run > 0)
+                drop_malformed_replies();
             return false;
+        }
         arrived = outcome.arrived;
         if (all_replies_well_formed())
             return arrived;

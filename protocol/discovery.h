@@ -35,5 +35,9 @@ constexpr int discovery_run_limit = 3;
 // datagram arrived in the last run; a failed bind leaves the lists as they were.
 bool run_discovery(QUdpSocket &discovery_socket);
 
+// True when the last run on this socket could not listen because another program holds
+// the discovery port.
+bool discovery_port_taken(const QUdpSocket &discovery_socket);
+
 // The receive buffer the system granted to the last discovery run, in bytes.
 int discovery_receive_buffer_bytes();

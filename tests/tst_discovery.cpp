@@ -83,6 +83,24 @@ void fill_lists_with_old_results()
     discovery_replies() = { QStringLiteral("old") };
 }
 
+// A socket whose second bind finds the discovery port taken by another program: the run
+// that a malformed reply asks for then cannot listen.
+class Socket_that_loses_the_port : public QUdpSocket
+{
+public:
+    using QUdpSocket::bind;
+    bool bind(const QHostAddress &address, quint16 port, BindMode mode) override
+    {
+        if (++m_binds == 2)
+            m_holder.bind(QHostAddress::AnyIPv4, port, DontShareAddress);
+        return QUdpSocket::bind(address, port, mode);
+    }
+
+private:
+    QUdpSocket m_holder;
+    int m_binds = 0;
+};
+
 } // namespace
 
 class TestDiscovery : public QObject
@@ -100,6 +118,7 @@ private slots:
     void sender_of_another_length_is_dropped_after_bounded_runs();
     void silent_network_empties_the_lists();
     void taken_port_leaves_the_lists_as_they_were();
+    void taken_port_on_a_rerun_still_drops_malformed_replies();
 };
 
 void TestDiscovery::initTestCase()
@@ -245,6 +264,25 @@ void TestDiscovery::taken_port_leaves_the_lists_as_they_were()
     QVERIFY(run_discovery(socket));
     QCOMPARE(discovery_requests(emulator), 1);
     QCOMPARE(discovery_replies().size(), 1);
+    verify_entry(0, plc);
+}
+
+void TestDiscovery::taken_port_on_a_rerun_still_drops_malformed_replies()
+{
+    QJsonObject odd = Emulator_process::device(QStringLiteral("192.168.7.7"),
+        QStringLiteral("0a1b2c3d4e70"), QStringLiteral("Other kind"));
+    odd.insert("discovery_reply_bytes", 20);
+    Emulator_process emulator({ device_of(plc, QStringLiteral("Line 3")), odd });
+    QVERIFY(emulator.started());
+
+    Socket_that_loses_the_port socket;
+    QTest::ignoreMessage(
+        QtDebugMsg, QRegularExpression(QStringLiteral("^Error binding to port: ")));
+    QVERIFY(!run_discovery(socket));
+    QVERIFY(discovery_port_taken(socket));
+    QCOMPARE(discovery_requests(emulator), 1);
+    QCOMPARE(discovery_replies().size(), 1);
+    QCOMPARE(discovered_addresses().size(), 1);
     verify_entry(0, plc);
 }
 
