@@ -235,6 +235,7 @@ private slots:
     void block_fields_data();
     void block_fields();
     void block_rest_is_neutral();
+    void silent_device_data();
     void silent_device();
     void read_delay();
     void settings_frame_data();
@@ -470,19 +471,32 @@ void Tst_device_emulator::block_rest_is_neutral()
 }
 
 // A silent device acts on nothing and answers nothing, but its frames are logged.
+void Tst_device_emulator::silent_device_data()
+{
+    QTest::addColumn<QString>("knob");
+    QTest::addColumn<int>("discovery_answers");
+    QTest::newRow("silent") << "silent" << 0;
+    // Found by a search, yet every command goes unanswered, as behind a firewall.
+    QTest::newRow("ignores commands") << "ignores commands" << 1;
+}
+
 void Tst_device_emulator::silent_device()
 {
-    Emulator_process emulator({ with(lab_device(), { { "silent", true } }) });
+    QFETCH(QString, knob);
+    QFETCH(int, discovery_answers);
+    Emulator_process emulator(
+        { with(lab_device(), { { QString(knob).replace(' ', '_'), true } }) });
     QVERIFY(emulator.started());
     Tool_side tool;
     QVERIFY(tool.bind());
 
+    QCOMPARE(tool.discover(discovery_answers).size(), discovery_answers);
     QCOMPARE(tool.command(default_frame(read_code)).size(), 0);
     QCOMPARE(tool.command(default_frame(restart_code)).size(), 0);
     QVERIFY(emulator.wait_for_frames_in(2));
     for (const QJsonObject &line : emulator.frames_in()) {
         QCOMPARE(line["device"].toString(), lab_mac);
-        QCOMPARE(line["reason"].toString(), "silent");
+        QCOMPARE(line["reason"].toString(), knob);
     }
     QCOMPARE(emulator.device_state(lab_mac)["restarts"].toInt(), 0);
 }

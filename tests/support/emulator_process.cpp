@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QNetworkInterface>
 #include <QTest>
+#include <QUdpSocket>
 
 namespace {
 
@@ -156,6 +157,19 @@ QJsonObject Emulator_process::device_state(const QString &mac) const
 void Emulator_process::clear_log()
 {
     m_cleared_lines = int(read_log().size());
+}
+
+bool Emulator_process::fence(int timeout_ms) const
+{
+    // From a port of its own, so that the answers reach no socket of the tool.
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress::AnyIPv4, 0))
+        return false;
+    const QByteArray request = QByteArray::fromHex("ff010102");
+    constexpr quint16 device_port = 1901;
+    if (probe.writeDatagram(request, QHostAddress::Broadcast, device_port) != request.size())
+        return false;
+    return probe.waitForReadyRead(timeout_ms);
 }
 
 bool Emulator_process::wait_for_frames_in(int count, int timeout_ms) const

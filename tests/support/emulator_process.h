@@ -15,7 +15,8 @@ bool in_private_network_namespace();
 // Runs vesk-device-emulator for one test: writes its configuration into a temporary folder,
 // starts it, waits until it listens, reads back its log and its state file, and ends it when
 // destroyed. Each device is a JSON object as device() makes it, with any key changed or added
-// (fault knobs: discovery_reply_bytes, discovery_replies, read_delay_ms, silent, restart_ms).
+// (fault knobs: discovery_reply_bytes, discovery_replies, read_delay_ms, silent,
+// ignores_commands, restart_ms).
 class Emulator_process
 {
 public:
@@ -41,6 +42,11 @@ public:
     // Waits, at most timeout_ms, until frames_in() holds at least `count` lines. The emulator
     // logs a frame after it has acted on it and rewritten the state file.
     bool wait_for_frames_in(int count, int timeout_ms = 5000) const;
+
+    // A fence: the emulator handles datagrams in their order of arrival, so once it answers
+    // a discovery request sent now, every frame sent before is in its log. Needs one device
+    // that answers searches.
+    bool fence(int timeout_ms = 5000) const;
 
 private:
     QList<QJsonObject> read_log() const;

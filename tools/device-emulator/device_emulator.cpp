@@ -129,6 +129,8 @@ QString Device_emulator::act(
     const qint64 now = m_clock.elapsed();
     if (device.faults().silent)
         return QStringLiteral("silent");
+    if (device.faults().ignores_commands)
+        return QStringLiteral("ignores commands");
     if (device.restarting(now))
         return QStringLiteral("restarting");
     Reply reply { index, datagram.senderAddress(), quint16(datagram.senderPort()), {}, {} };

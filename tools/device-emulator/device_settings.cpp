@@ -23,7 +23,7 @@ constexpr Flow_entry flow_table[] = { { "None", 0x01 }, { "Hardware", 0x03 }, { 
 
 const QStringList known_keys { "ip", "mac", "name", "username", "password", "dhcp", "mask",
     "gateway", "baud", "flow", "work_mode", "discovery_reply_bytes", "discovery_replies",
-    "read_delay_ms", "silent", "restart_ms" };
+    "read_delay_ms", "silent", "ignores_commands", "restart_ms" };
 
 quint32 default_gateway(quint32 address)
 {
@@ -105,6 +105,7 @@ bool parse_flow(const QJsonObject &object, quint8 *flow, QString *error)
 bool parse_faults(const QJsonObject &object, Device_faults *faults, QString *error)
 {
     faults->silent = object.value(QLatin1String("silent")).toBool(false);
+    faults->ignores_commands = object.value(QLatin1String("ignores_commands")).toBool(false);
     return parse_int(object, "discovery_reply_bytes", 0, max_datagram_bytes,
                &faults->discovery_reply_bytes, error)
         && parse_int(object, "discovery_replies", 0, max_discovery_replies,

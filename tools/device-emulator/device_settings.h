@@ -13,6 +13,7 @@ struct Device_faults
     int discovery_replies = 1; // identical answers to one discovery request
     int read_delay_ms = 0; // wait before answering a read command
     bool silent = false; // never answers and never acts, but frames are still logged
+    bool ignores_commands = false; // answers searches only, as behind a firewall
     int restart_ms = 1000; // silence after a restart command
 };
 
