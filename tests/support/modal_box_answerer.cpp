@@ -42,8 +42,14 @@ void Modal_box_answerer::poll()
     if (!modal)
         return;
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-        m_answers.append(
-            { box->windowTitle(), box->text(), int(box->icon()), int(box->buttons().size()) });
+        m_answers.append({ box->windowTitle(), box->text(), box->informativeText(),
+            int(box->icon()), int(box->buttons().size()) });
+        for (QAbstractButton *button : box->buttons()) {
+            if (!m_button_to_press.isEmpty() && button->text() == m_button_to_press) {
+                button->click();
+                return;
+            }
+        }
         box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
         return;
     }

@@ -23,6 +23,7 @@ public:
     {
         QString title;
         QString text;
+        QString details; // the informative text under the main one
         int icon = 0;
         int button_count = 0;
     };
@@ -32,6 +33,9 @@ public:
     // A modal widget that is not a QMessageBox goes to this handler; without one it is
     // rejected.
     void on_dialog(std::function<void(QWidget *)> handler);
+    // A box that offers a button with this text gets it pressed; other boxes without an OK
+    // button are rejected, as Escape does.
+    void press_in_boxes(const QString &button_text) { m_button_to_press = button_text; }
 
     QList<Answer> answers() const { return m_answers; }
     QStringList texts() const;
@@ -42,6 +46,7 @@ private:
     QTimer m_timer;
     QList<Answer> m_answers;
     std::function<void(QWidget *)> m_dialog_handler;
+    QString m_button_to_press;
     QPointer<QWidget> m_last_dialog;
     int m_limit;
     int m_elapsed_ms = 0;
