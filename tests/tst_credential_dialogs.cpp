@@ -22,6 +22,8 @@ namespace {
 
 const QString device_ip = QStringLiteral("192.168.7.20");
 const QString device_mac = QStringLiteral("0a0b0c0d0e0f");
+// Answers searches, never a read: as a device behind a firewall that drops its replies.
+const QString unreachable_ip = QStringLiteral("192.168.7.22");
 
 void fill(QWidget &dialog, const char *name, const QString &text)
 {
@@ -68,6 +70,10 @@ private slots:
     void change_refused();
     void change_without_a_selected_device_touches_nothing();
     void change_acts_on_the_device_it_was_opened_for();
+    void change_writes_the_settings_the_device_has_data();
+    void change_writes_the_settings_the_device_has();
+    void silence_is_not_told_as_a_refusal_data();
+    void silence_is_not_told_as_a_refusal();
 
 private:
     QList<QJsonObject> frames_with_code(int code) const;
@@ -89,6 +95,8 @@ void Credential_dialogs_test::init()
         device_with(Emulator_process::device(device_ip, device_mac, "Kiln"),
             { { "username", "oper" }, { "password", "kiln01" } }),
         Emulator_process::device("192.168.7.21", "0a0b0c0d0e10", "Dryer"),
+        device_with(Emulator_process::device(unreachable_ip, "0a0b0c0d0e11", "Gate"),
+            { { "ignores_commands", true } }),
     });
     QVERIFY(m_emulator->started());
     set_selected_ip(device_ip);
@@ -354,6 +362,69 @@ void Credential_dialogs_test::change_acts_on_the_device_it_was_opened_for()
     QCOMPARE(answerer.texts(), QStringList { "Credentials updated successfully" });
     QTRY_COMPARE(m_emulator->device_state(device_mac).value("password").toString(),
         QStringLiteral("new001"));
+}
+
+void Credential_dialogs_test::change_writes_the_settings_the_device_has_data()
+{
+    QTest::addColumn<QString>("choice_in_window");
+    // The main window holds no block: the dialog reads the device itself.
+    QTest::newRow("no block in the window") << "";
+    // DHCP clicked in the window but not applied: the device stays static.
+    QTest::newRow("other mode shown, not applied") << "00";
+}
+
+void Credential_dialogs_test::change_writes_the_settings_the_device_has()
+{
+    QFETCH(QString, choice_in_window);
+    set_ip_allocation_choice(choice_in_window);
+    Change_credentials_Dialog dialog;
+    dialog.show();
+    fill(dialog, "lineEdit_Current_username", "oper");
+    fill(dialog, "lineEdit_Current_password", "kiln01");
+    fill(dialog, "lineEdit_New_password", "new002");
+    Modal_box_answerer answerer;
+    press_apply(dialog);
+    QCOMPARE(answerer.texts(), QStringList { "Credentials updated successfully" });
+    QVERIFY(QTest::qWaitFor([this] { return !frames_with_code(0x04).isEmpty(); }));
+    const QJsonObject state = m_emulator->device_state(device_mac);
+    QCOMPARE(state.value("password").toString(), QStringLiteral("new002"));
+    QCOMPARE(state.value("dhcp").toBool(), false);
+    QCOMPARE(state.value("ip").toString(), device_ip);
+    QCOMPARE(state.value("mask").toString(), QStringLiteral("255.255.255.0"));
+    QCOMPARE(state.value("name").toString(), QStringLiteral("Kiln"));
+}
+
+void Credential_dialogs_test::silence_is_not_told_as_a_refusal_data()
+{
+    QTest::addColumn<bool>("login_dialog");
+    QTest::newRow("login dialog") << true;
+    QTest::newRow("change-credentials dialog") << false;
+}
+
+// A device that does not answer the read at all gets no "Bad credentials": the right pair
+// would fail the same way.
+void Credential_dialogs_test::silence_is_not_told_as_a_refusal()
+{
+    QFETCH(bool, login_dialog);
+    set_selected_ip(unreachable_ip);
+    std::unique_ptr<QDialog> dialog;
+    if (login_dialog)
+        dialog = std::make_unique<Credentials_dialog>();
+    else
+        dialog = std::make_unique<Change_credentials_Dialog>();
+    dialog->show();
+    fill(*dialog, login_dialog ? "lineEdit_Username" : "lineEdit_Current_username", "plomb");
+    fill(*dialog, login_dialog ? "lineEdit_Password" : "lineEdit_Current_password", "plomb");
+    Modal_box_answerer answerer;
+    press_apply(*dialog);
+    QCOMPARE(answerer.texts().size(), 1);
+    QVERIFY2(answerer.texts().first().startsWith("Gate at 192.168.7.22 (0A-0B-0C-0D-0E-11) did "
+                                                 "not answer."),
+        qPrintable(answerer.texts().first()));
+    QVERIFY(answerer.texts().first().contains("Troubleshooting"));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!frames_with_code(0x03).isEmpty());
+    QVERIFY(frames_with_code(0x05).isEmpty());
 }
 
 QTEST_MAIN(Credential_dialogs_test)

@@ -132,7 +132,8 @@ public:
         unsigned seed = 4244;
     };
 
-    explicit Flooder(const Settings &settings) : m_settings(settings)
+    explicit Flooder(const Settings &settings)
+        : m_settings(settings)
     {
         m_thread = std::thread([this] { run(); });
     }
@@ -175,16 +176,16 @@ private:
         std::uniform_int_distribution<int> length(m_settings.min_bytes, m_settings.max_bytes);
         std::uniform_int_distribution<int> byte(0, 255);
         QByteArray datagram;
-        const auto deadline =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(m_settings.max_ms);
+        const auto deadline
+            = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_settings.max_ms);
         while (!m_stop && m_sent < m_settings.max_datagrams
-               && std::chrono::steady_clock::now() < deadline && !sockets.empty()) {
+            && std::chrono::steady_clock::now() < deadline && !sockets.empty()) {
             for (int socket : sockets) {
                 datagram.resize(length(random));
                 for (char &c : datagram)
                     c = char(byte(random));
                 ::sendto(socket, datagram.constData(), size_t(datagram.size()), 0,
-                         reinterpret_cast<sockaddr *>(&target), sizeof target);
+                    reinterpret_cast<sockaddr *>(&target), sizeof target);
                 ++m_sent;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(m_settings.pause_us));
@@ -241,8 +242,8 @@ void verify_lists_hold_every_device()
     for (qsizetype i = 0; i < replies.size(); ++i) {
         QCOMPARE(replies.at(i).size(), discovery_reply_digits);
         const QString address = addresses.at(i).toString();
-        const bool is_device = std::any_of(devices.cbegin(), devices.cend(),
-                                           [&](const Device &d) { return d.ip == address; });
+        const bool is_device = std::any_of(
+            devices.cbegin(), devices.cend(), [&](const Device &d) { return d.ip == address; });
         QVERIFY2(is_device || is_flood_source(address), qPrintable(address));
     }
 }
@@ -273,11 +274,7 @@ private slots:
     void device_stops_answering_during_a_row_click();
 
 private:
-    template<class T>
-    T *child(const QString &name) const
-    {
-        return m_window->findChild<T *>(name);
-    }
+    template<class T> T *child(const QString &name) const { return m_window->findChild<T *>(name); }
     void open_window();
     bool search();
     int row_of(const QString &text, int column = 0) const;
@@ -349,7 +346,7 @@ void Hostile_network_test::verify_panel_cleared() const
     QVERIFY(!child<QRadioButton>("radioButton_DHCP")->isChecked());
     QVERIFY(!child<QRadioButton>("radioButton_Static")->isChecked());
     for (const char *name : { "lineEdit_IPv4_Address", "lineEdit_Subnet_Mask",
-                              "lineEdit_Default_Gateway", "lineEdit_Name" })
+             "lineEdit_Default_Gateway", "lineEdit_Name" })
         QVERIFY2(child<QLineEdit>(name)->text().isEmpty(), name);
 }
 
@@ -364,8 +361,8 @@ void Hostile_network_test::verify_table_lists_every_device() const
     }
     for (int row = 0; row < table->rowCount(); ++row) {
         const QString address = table->item(row, 0)->text();
-        const bool is_device = std::any_of(devices.cbegin(), devices.cend(),
-                                           [&](const Device &d) { return d.ip == address; });
+        const bool is_device = std::any_of(
+            devices.cbegin(), devices.cend(), [&](const Device &d) { return d.ip == address; });
         QVERIFY2(is_device || is_flood_source(address), qPrintable(address));
     }
 }
@@ -404,8 +401,8 @@ void Hostile_network_test::flood_during_discovery()
     const qint64 elapsed_ms = clock.elapsed();
     flooder.stop();
     qInfo("%d datagrams sent; search took %lld ms; %d requests; peak memory +%lld kB",
-          flooder.sent(), elapsed_ms, discovery_requests(*m_emulator),
-          status_kb("VmHWM:") - peak_before_kb);
+        flooder.sent(), elapsed_ms, discovery_requests(*m_emulator),
+        status_kb("VmHWM:") - peak_before_kb);
 
     QVERIFY2(elapsed_ms < search_hang_guard_ms, qPrintable(QString::number(elapsed_ms)));
     const int requests = discovery_requests(*m_emulator);
@@ -454,10 +451,10 @@ void Hostile_network_test::burst_larger_than_the_receive_buffer()
     QVERIFY(run_discovery(socket));
     const qsizetype queued_at_most = discovery_receive_buffer_bytes() / 830;
     qInfo("%lld of %d listed; the receive buffer alone holds about %lld replies",
-          qlonglong(discovery_replies().size()), burst_devices, qlonglong(queued_at_most));
+        qlonglong(discovery_replies().size()), burst_devices, qlonglong(queued_at_most));
     QCOMPARE(discovery_replies().size(), qsizetype(burst_devices));
     QCOMPARE(QSet<QString>(discovery_replies().cbegin(), discovery_replies().cend()).size(),
-             qsizetype(burst_devices));
+        qsizetype(burst_devices));
 }
 
 void Hostile_network_test::largest_datagram_on_the_command_socket_data()
@@ -487,9 +484,9 @@ void Hostile_network_test::largest_datagram_on_the_command_socket()
         // Queued before the read: it joins the answer, the length test rejects the
         // exchange and the next attempt gets the block alone.
         QUdpSocket other;
-        QCOMPARE(other.writeDatagram(QByteArray(largest_datagram_bytes, '\xa5'),
-                                     QHostAddress::LocalHost, port),
-                 qint64(largest_datagram_bytes));
+        QCOMPARE(other.writeDatagram(
+                     QByteArray(largest_datagram_bytes, '\xa5'), QHostAddress::LocalHost, port),
+            qint64(largest_datagram_bytes));
         QVERIFY(connection.fetch_config());
         QCOMPARE(connection.config_hex(), block);
         QVERIFY(m_emulator->wait_for_frames_in(3));
@@ -525,8 +522,8 @@ void Hostile_network_test::largest_datagram_on_the_command_socket()
     // The connection still works for commands.
     connection.save_com(0, 2, 1);
     QVERIFY(QTest::qWaitFor(
-            [&] { return m_emulator->device_state(device.mac).value("work_mode").toInt() == 2; },
-            wait_ms));
+        [&] { return m_emulator->device_state(device.mac).value("work_mode").toInt() == 2; },
+        wait_ms));
 }
 
 void Hostile_network_test::answer_left_over_from_an_earlier_read_data()
@@ -555,10 +552,10 @@ void Hostile_network_test::answer_left_over_from_an_earlier_read()
 
     // Arrives after the read and stays queued on the command socket until the next one.
     QUdpSocket device_side;
-    const QByteArray answer = late_answer.isNull() ? QByteArray::fromHex(block.toLatin1())
-                                                   : late_answer;
-    QCOMPARE(device_side.writeDatagram(answer, QHostAddress::LocalHost, port),
-             qint64(answer.size()));
+    const QByteArray answer
+        = late_answer.isNull() ? QByteArray::fromHex(block.toLatin1()) : late_answer;
+    QCOMPARE(
+        device_side.writeDatagram(answer, QHostAddress::LocalHost, port), qint64(answer.size()));
     QTest::qWait(20);
 
     // The next exchange joins it to the fresh answer and the length test rejects it; the
@@ -595,10 +592,11 @@ void Hostile_network_test::taken_discovery_port()
     QCOMPARE(replies.size(), devices.size());
 
     QUdpSocket holder;
-    QVERIFY(holder.bind(QHostAddress::AnyIPv4, discovery_port,
-                        QAbstractSocket::BindMode(bind_mode)));
+    QVERIFY(
+        holder.bind(QHostAddress::AnyIPv4, discovery_port, QAbstractSocket::BindMode(bind_mode)));
     QUdpSocket socket;
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Error binding to port: ")));
+    QTest::ignoreMessage(
+        QtDebugMsg, QRegularExpression(QStringLiteral("^Error binding to port: ")));
     QVERIFY(!run_discovery(socket));
     QCOMPARE(discovery_replies(), replies);
     QCOMPARE(discovered_addresses(), addresses);
@@ -609,8 +607,8 @@ void Hostile_network_test::taken_discovery_port()
 
     // A device still listed can be read while the port is taken: reads use a port of
     // their own.
-    Device_connection connection(devices.at(1).ip, QStringLiteral("plomb"),
-                                 QStringLiteral("plomb"));
+    Device_connection connection(
+        devices.at(1).ip, QStringLiteral("plomb"), QStringLiteral("plomb"));
     QVERIFY(connection.fetch_config());
     QCOMPARE(discovery_requests(*m_emulator), 1);
 }
@@ -627,11 +625,17 @@ void Hostile_network_test::window_search_with_the_port_taken_keeps_the_old_list(
 
     auto holder = std::make_unique<QUdpSocket>();
     QVERIFY(holder->bind(QHostAddress::AnyIPv4, discovery_port, QAbstractSocket::DontShareAddress));
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Error binding to port: ")));
+    QTest::ignoreMessage(
+        QtDebugMsg, QRegularExpression(QStringLiteral("^Error binding to port: ")));
     QVERIFY(search());
     QCOMPARE(child<QTableWidget>("tableWidget_Devices")->rowCount(), devices.size());
     verify_table_lists_every_device();
-    QVERIFY(answerer.texts().isEmpty());
+    // Not silently: the user learns why the list is the old one, and what to do.
+    QCOMPARE(answerer.texts().size(), 1);
+    QVERIFY2(answerer.texts().first().contains("Another program is using UDP port 4244")
+            && answerer.texts().first().contains("Close the other device tool"),
+        qPrintable(answerer.texts().first()));
+    QVERIFY(answerer.answers().first().details.contains("last search that worked"));
     QCOMPARE(discovery_requests(*m_emulator), 1);
     // The rows still work.
     click_row(row_of(devices.at(2).ip));
@@ -641,7 +645,7 @@ void Hostile_network_test::window_search_with_the_port_taken_keeps_the_old_list(
     QVERIFY(search());
     QCOMPARE(discovery_requests(*m_emulator), 2);
     verify_table_lists_every_device();
-    QVERIFY(answerer.texts().isEmpty());
+    QCOMPARE(answerer.texts().size(), 1);
 }
 
 void Hostile_network_test::device_stops_answering_during_a_row_click_data()
@@ -652,15 +656,18 @@ void Hostile_network_test::device_stops_answering_during_a_row_click_data()
     QTest::newRow("reads answered too late") << "late";
     // Gone between the search and the click.
     QTest::newRow("gone after the search") << "gone";
-    // Gone while the login dialog, opened because the reads went unanswered, is up.
+    // Gone while the login dialog, opened because the default pair was refused, is up.
     QTest::newRow("gone while the login dialog is up") << "gone in dialog";
 }
 
 void Hostile_network_test::device_stops_answering_during_a_row_click()
 {
     QFETCH(QString, how);
-    m_emulator = std::make_unique<Emulator_process>(
-            emulated(how == "gone" ? QJsonObject {} : QJsonObject { { "read_delay_ms", 3000 } }));
+    const QJsonObject changes = how == "late" ? QJsonObject { { "read_delay_ms", 3000 } }
+        : how == "gone in dialog"
+        ? QJsonObject { { "username", "admin" }, { "password", "vesk42" } }
+        : QJsonObject {};
+    m_emulator = std::make_unique<Emulator_process>(emulated(changes));
     QVERIFY(m_emulator->started());
     open_window();
     QVERIFY(search());
@@ -692,9 +699,12 @@ void Hostile_network_test::device_stops_answering_during_a_row_click()
     qInfo("row click took %lld ms", elapsed_ms);
     QVERIFY2(elapsed_ms < click_hang_guard_ms, qPrintable(QString::number(elapsed_ms)));
 
-    QCOMPARE(dialogs, QStringList { "Credentials" });
-    QCOMPARE(answerer.texts(),
-             how == "gone in dialog" ? QStringList { "Bad credentials" } : QStringList {});
+    // Silence is told as silence: only a refusal asks for credentials, and a login that
+    // meets silence is no "Bad credentials".
+    QCOMPARE(dialogs, how == "gone in dialog" ? QStringList { "Credentials" } : QStringList {});
+    QCOMPARE(answerer.texts().size(), 1);
+    QVERIFY2(
+        answerer.texts().first().contains("did not answer"), qPrintable(answerer.texts().first()));
     verify_panel_cleared();
     QVERIFY(ip_allocation_choice().isEmpty());
     QVERIFY(!QApplication::activeModalWidget());
@@ -708,7 +718,7 @@ void Hostile_network_test::device_stops_answering_during_a_row_click()
     click_row(row_of(devices.at(1).ip));
     QCOMPARE(child<QLineEdit>("lineEdit_IPv4_Address")->text(), devices.at(1).ip);
     QVERIFY(child<QRadioButton>("radioButton_Static")->isChecked());
-    QCOMPARE(answerer.texts().size(), how == "gone in dialog" ? 1 : 0);
+    QCOMPARE(answerer.texts().size(), 1);
 }
 
 QTEST_MAIN(Hostile_network_test)

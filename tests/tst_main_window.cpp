@@ -13,12 +13,18 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -82,6 +88,24 @@ QStringList all_except(const QStringList &excluded)
     return result;
 }
 
+// Reaches the style option that QComboBox paints its current text with.
+class Combo_box_option : public QComboBox
+{
+public:
+    using QComboBox::initStyleOption;
+};
+
+QString mac_of(const QTableWidget *table, int row)
+{
+    return table->item(row, 2)->text().remove('-').toLower();
+}
+
+void send_key(QWidget *widget, QEvent::Type type, int key, bool auto_repeat)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), auto_repeat);
+    QApplication::sendEvent(widget, &event);
+}
+
 class Url_catcher : public QObject
 {
     Q_OBJECT
@@ -129,6 +153,21 @@ private slots:
     void work_mode_beyond_the_list_shows_no_item_and_is_not_written();
     void devices_sharing_an_address_stay_apart();
 
+    void keyboard_moves_load_the_highlighted_device_data();
+    void keyboard_moves_load_the_highlighted_device();
+    void holding_an_arrow_key_reads_only_the_row_it_stops_on();
+    void tab_leaves_the_table();
+    void search_selects_the_loaded_device_again();
+    void search_without_the_loaded_device_lets_it_go();
+    void panel_shows_nothing_of_the_last_device_while_another_loads();
+    void factory_reset_asks_first_data();
+    void factory_reset_asks_first();
+    void radio_click_is_written_only_by_apply_ip();
+    void silent_device_is_not_asked_for_credentials();
+    void apply_ip_tells_when_the_device_is_not_found_after();
+    void open_device_without_a_browser_tells_the_address();
+    void every_combo_box_item_reads_in_full();
+
 private:
     template<class T> T *child(const QString &name) const { return m_window->findChild<T *>(name); }
     bool start_emulator(const QJsonArray &devices);
@@ -139,6 +178,9 @@ private:
     QList<QJsonObject> frames_with_code(int code) const;
     bool handled(int code) const;
     bool nothing_arrives(int code = -1) const;
+    bool no_frame_since_fence(int code) const;
+    void wait_until_loaded(const QString &ip) const;
+    QStringList device_controls_enabled() const;
 
     std::unique_ptr<VESK_Finder> m_window;
     std::unique_ptr<Emulator_process> m_emulator;
@@ -156,6 +198,7 @@ void Main_window_test::initTestCase()
 void Main_window_test::init()
 {
     reset_process_wide_values();
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_url_catcher, "open");
     set_selected_ip(QString());
     set_selected_hardware_address(QString());
     m_url_catcher.urls.clear();
@@ -240,6 +283,29 @@ bool Main_window_test::nothing_arrives(int code) const
     return code < 0 ? m_emulator->frames_in().isEmpty() : frames_with_code(code).isEmpty();
 }
 
+// Waits on a fence rather than a clock: every frame the window sent is logged by then.
+bool Main_window_test::no_frame_since_fence(int code) const
+{
+    return m_emulator->fence() && frames_with_code(code).isEmpty();
+}
+
+void Main_window_test::wait_until_loaded(const QString &ip) const
+{
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("lineEdit_IPv4_Address")->text(), ip, 10000);
+}
+
+// The controls that act on the device on show.
+QStringList Main_window_test::device_controls_enabled() const
+{
+    QStringList result;
+    for (const QString &name :
+        all_except(QStringList(always_enabled) << "pushButton_Search_device")) {
+        if (child<QWidget>(name)->isEnabled())
+            result << name;
+    }
+    return result;
+}
+
 void Main_window_test::format_mac_data()
 {
     QTest::addColumn<QString>("digits");
@@ -296,7 +362,11 @@ void Main_window_test::window_states_data()
     QTest::newRow("listed") << "listed" << listed;
     QTest::newRow("static device selected") << "static device selected" << governed_controls;
     QTest::newRow("DHCP device selected") << "DHCP device selected" << all_except(ip_edits);
-    QTest::newRow("device selected, no block") << "device selected, no block" << governed_controls;
+    // Nothing to show or write; only the web page of the selected device can be opened.
+    QTest::newRow("device selected, no block")
+        << "device selected, no block"
+        << (QStringList(always_enabled) << "pushButton_Search_device"
+                                        << "pushButton_Open_Device");
     QTest::newRow("applied") << "applied" << always_enabled;
     QTest::newRow("listed after applied") << "listed after applied" << listed;
 }
@@ -332,6 +402,10 @@ void Main_window_test::window_states()
             QVERIFY(!child<QRadioButton>("radioButton_Static")->isChecked());
             QVERIFY(child<QLineEdit>("lineEdit_IPv4_Address")->text().isEmpty());
             QVERIFY(ip_allocation_choice().isEmpty());
+            // Nothing of the first device stays on show.
+            for (const char *name :
+                { "comboBox_Baudrate", "comboBox_Flow_Control", "comboBox_Work_Mode" })
+                QCOMPARE(child<QComboBox>(name)->currentIndex(), -1);
             // The first device's addresses must not stay pending for this one.
             QVERIFY(pending_ip_address().isEmpty());
             QVERIFY(pending_subnet_mask().isEmpty());
@@ -352,8 +426,11 @@ void Main_window_test::window_states()
     QCOMPARE(enabled_controls(), enabled);
     QVERIFY(child<QPushButton>("pushButton_Search_device")->isVisible());
     QVERIFY(!child<QLabel>("label_Loading")->isVisible());
-    if (state.startsWith("listed"))
+    if (state == "listed")
         QVERIFY(selected_ip().isEmpty());
+    // The search that follows Apply IP selects the device again where it was sent.
+    if (state == "listed after applied")
+        QCOMPARE(selected_ip(), static_ip);
 }
 
 void Main_window_test::search_lists_rows_that_belong_together()
@@ -483,12 +560,14 @@ void Main_window_test::apply_ip_writes_dhcp_choice()
     search();
     click_row(row_of(static_ip));
     child<QRadioButton>("radioButton_DHCP")->click();
-    QCOMPARE(ip_allocation_choice(), QStringLiteral("00"));
+    // The click changes the panel only; Apply IP writes it.
+    QCOMPARE(ip_allocation_choice(), QStringLiteral("80"));
     QVERIFY(!child<QLineEdit>("lineEdit_IPv4_Address")->isEnabled());
     QCOMPARE(child<QLineEdit>("lineEdit_IPv4_Address")->text(), static_ip);
     Modal_box_answerer answerer;
     child<QPushButton>("pushButton_Apply_IP")->click();
     QCOMPARE(answerer.texts(), QStringList { "Settings were applied successfully" });
+    QCOMPARE(ip_allocation_choice(), QStringLiteral("00"));
     QVERIFY(handled(0x04));
     QCOMPARE(m_emulator->device_state(static_mac).value("dhcp").toBool(), true);
     QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("pushButton_Apply_IP")->isEnabled(), 15000);
@@ -525,12 +604,10 @@ void Main_window_test::apply_ip_without_selection_asks_for_one()
 {
     QVERIFY(start_emulator(demo_devices()));
     search();
-    click_row(row_of(static_ip));
-    search();
     Modal_box_answerer answerer;
     child<QPushButton>("pushButton_Apply_IP")->click();
     QCOMPARE(answerer.texts(), QStringList { "Select device" });
-    QVERIFY(nothing_arrives(0x05));
+    QVERIFY(no_frame_since_fence(0x05));
 }
 
 void Main_window_test::apply_ip_after_login_keeps_the_stored_pair()
@@ -618,20 +695,24 @@ void Main_window_test::restart_and_factory_reset_reach_only_the_selected_device_
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("code");
-    QTest::newRow("restart") << "pushButton_Device_Restart" << 0x02;
-    QTest::newRow("factory reset") << "pushButton_Factory_Reset" << 0x0B;
+    QTest::addColumn<int>("boxes");
+    // Restart is quiet; factory reset asks first and says what follows.
+    QTest::newRow("restart") << "pushButton_Device_Restart" << 0x02 << 0;
+    QTest::newRow("factory reset") << "pushButton_Factory_Reset" << 0x0B << 2;
 }
 
 void Main_window_test::restart_and_factory_reset_reach_only_the_selected_device()
 {
     QFETCH(QString, button);
     QFETCH(int, code);
+    QFETCH(int, boxes);
     QVERIFY(start_emulator(demo_devices()));
     search();
     click_row(row_of(dhcp_ip));
     Modal_box_answerer answerer;
+    answerer.press_in_boxes("Reset to Factory Settings");
     child<QPushButton>(button)->click();
-    QVERIFY(answerer.texts().isEmpty());
+    QCOMPARE(answerer.texts().size(), boxes);
     QVERIFY(handled(code));
     const QList<QJsonObject> frames = frames_with_code(code);
     QCOMPARE(frames.size(), 1);
@@ -651,9 +732,12 @@ void Main_window_test::open_device_hands_the_address_to_the_desktop()
     click_row(row_of(static_ip));
     open->click();
     QCOMPARE(m_url_catcher.urls, QList<QUrl> { QUrl("http://192.168.1.50") });
+    // A search selects the device again: the button still opens the page of the row shown
+    // selected.
     search();
     open->click();
-    QCOMPARE(m_url_catcher.urls.size(), 1);
+    QCOMPARE(m_url_catcher.urls.size(), 2);
+    QCOMPARE(m_url_catcher.urls.last(), QUrl("http://192.168.1.50"));
 }
 
 void Main_window_test::edited_cell_that_is_no_address_is_refused()
@@ -687,8 +771,12 @@ void Main_window_test::work_mode_beyond_the_list_shows_no_item_and_is_not_writte
     search();
     click_row(0);
     QCOMPARE(child<QComboBox>("comboBox_Work_Mode")->currentIndex(), -1);
+    Modal_box_answerer answerer;
     child<QPushButton>("pushButton_Save_COM")->click();
-    QVERIFY(nothing_arrives(0x06));
+    QCOMPARE(answerer.texts().size(), 1);
+    QVERIFY2(answerer.texts().first().startsWith("Nothing was sent: choose"),
+        qPrintable(answerer.texts().first()));
+    QVERIFY(no_frame_since_fence(0x06));
 }
 
 void Main_window_test::devices_sharing_an_address_stay_apart()
@@ -730,6 +818,364 @@ void Main_window_test::devices_sharing_an_address_stay_apart()
         QStringLiteral("Bench A2"));
     QCOMPARE(m_emulator->device_state("02a000000002").value("name").toString(),
         QStringLiteral("Bench B"));
+}
+
+void Main_window_test::keyboard_moves_load_the_highlighted_device_data()
+{
+    QTest::addColumn<int>("start_row");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifier");
+    QTest::addColumn<int>("target_row");
+    const int none = Qt::NoModifier;
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("down") << 0 << int(Qt::Key_Down) << none << 1;
+    QTest::newRow("up") << 1 << int(Qt::Key_Up) << none << 0;
+    QTest::newRow("ctrl+end, to a device that asks for credentials")
+        << 0 << int(Qt::Key_End) << ctrl << 2;
+    QTest::newRow("ctrl+home") << 2 << int(Qt::Key_Home) << ctrl << 0;
+    QTest::newRow("page down") << 0 << int(Qt::Key_PageDown) << none << 2;
+    // End alone moves within the row: the device stays the one on show.
+    QTest::newRow("end stays in the row") << 1 << int(Qt::Key_End) << none << 1;
+}
+
+// A row reached by keyboard is loaded as a click loads it, and the buttons act on it.
+void Main_window_test::keyboard_moves_load_the_highlighted_device()
+{
+    QFETCH(int, start_row);
+    QFETCH(int, key);
+    QFETCH(int, modifier);
+    QFETCH(int, target_row);
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+    table->sortByColumn(0, Qt::AscendingOrder);
+    Modal_box_answerer answerer;
+    answerer.press_in_boxes("Reset to Factory Settings");
+    int dialogs = 0;
+    answerer.on_dialog([&dialogs](QWidget *dialog) {
+        ++dialogs;
+        dialog->findChild<QLineEdit *>("lineEdit_Username")->setText("admin");
+        dialog->findChild<QLineEdit *>("lineEdit_Password")->setText("vesk42");
+        dialog->findChild<QPushButton *>("pushButton_Apply")->click();
+    });
+    click_row(start_row);
+    wait_until_loaded(table->item(start_row, 0)->text());
+    const int dialogs_before = dialogs;
+
+    QTest::keyClick(table, Qt::Key(key), Qt::KeyboardModifiers(modifier));
+    const QString target_ip = table->item(target_row, 0)->text();
+    wait_until_loaded(target_ip);
+    QCOMPARE(dialogs - dialogs_before, target_ip == locked_ip ? 1 : 0);
+    QCOMPARE(table->currentRow(), target_row);
+    const QList<QTableWidgetItem *> selected = table->selectedItems();
+    QCOMPARE(selected.size(), 3);
+    for (const QTableWidgetItem *item : selected)
+        QCOMPARE(item->row(), target_row);
+    QCOMPARE(selected_ip(), target_ip);
+    QCOMPARE(device_controls_enabled().size(),
+        governed_controls.size() - always_enabled.size() - 1
+            - (child<QRadioButton>("radioButton_DHCP")->isChecked() ? 3 : 0));
+
+    m_emulator->clear_log();
+    child<QPushButton>("pushButton_Factory_Reset")->click();
+    QVERIFY(handled(0x0B));
+    QCOMPARE(
+        frames_with_code(0x0B).first().value("target_mac").toString(), mac_of(table, target_row));
+}
+
+void Main_window_test::holding_an_arrow_key_reads_only_the_row_it_stops_on()
+{
+    QVERIFY(start_emulator({
+        Emulator_process::device("192.168.1.50", "02b000000001", "A"),
+        device_with(Emulator_process::device("192.168.1.60", "02b000000002", "B"),
+            { { "username", "admin" }, { "password", "vesk42" } }),
+        Emulator_process::device("192.168.1.70", "02b000000003", "C"),
+    }));
+    search();
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+    table->sortByColumn(0, Qt::AscendingOrder);
+    click_row(0);
+    wait_until_loaded("192.168.1.50");
+    m_emulator->clear_log();
+    Modal_box_answerer answerer;
+    bool dialog_seen = false;
+    answerer.on_dialog([&dialog_seen](QWidget *dialog) {
+        dialog_seen = true;
+        qobject_cast<QDialog *>(dialog)->reject();
+    });
+    QSignalSpy load_timer(m_window->findChild<QTimer *>("row_load_timer"), &QTimer::timeout);
+
+    // Down is pressed and held: the row that asks for credentials is passed over.
+    send_key(table, QEvent::KeyPress, Qt::Key_Down, false);
+    QCOMPARE(table->currentRow(), 1);
+    // Nothing of the row left behind stays on show or in reach of a button.
+    QVERIFY(child<QLineEdit>("lineEdit_IPv4_Address")->text().isEmpty());
+    QVERIFY(device_controls_enabled().isEmpty());
+    QVERIFY(load_timer.wait());
+    send_key(table, QEvent::KeyRelease, Qt::Key_Down, true);
+    send_key(table, QEvent::KeyPress, Qt::Key_Down, true);
+    QCOMPARE(table->currentRow(), 2);
+    QVERIFY(load_timer.wait());
+    send_key(table, QEvent::KeyRelease, Qt::Key_Down, false);
+
+    wait_until_loaded("192.168.1.70");
+    QVERIFY(!dialog_seen);
+    QVERIFY(answerer.texts().isEmpty());
+    QVERIFY(m_emulator->fence());
+    const QList<QJsonObject> reads = frames_with_code(0x03);
+    QCOMPARE(reads.size(), 1);
+    QCOMPARE(reads.first().value("target_mac").toString(), QStringLiteral("02b000000003"));
+}
+
+void Main_window_test::tab_leaves_the_table()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    click_row(row_of(static_ip));
+    table->setFocus();
+    QTRY_VERIFY(table->hasFocus());
+    QTest::keyClick(table, Qt::Key_Tab);
+    QVERIFY(!table->hasFocus());
+    QCOMPARE(selected_ip(), static_ip);
+}
+
+void Main_window_test::search_selects_the_loaded_device_again()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+    table->sortByColumn(1, Qt::AscendingOrder);
+    click_row(row_of(static_ip));
+    const QStringList enabled = enabled_controls();
+    // Sorted the other way, the device lands on another row after the search.
+    table->sortByColumn(1, Qt::DescendingOrder);
+    search();
+    const int row = row_of(static_ip);
+    QCOMPARE(table->currentRow(), row);
+    QCOMPARE(table->selectedItems().size(), 3);
+    for (const QTableWidgetItem *item : table->selectedItems())
+        QCOMPARE(item->row(), row);
+    QCOMPARE(selected_ip(), static_ip);
+    QCOMPARE(enabled_controls(), enabled);
+    QCOMPARE(child<QLineEdit>("lineEdit_IPv4_Address")->text(), static_ip);
+
+    m_emulator->clear_log();
+    child<QPushButton>("pushButton_Device_Restart")->click();
+    QVERIFY(handled(0x02));
+    QCOMPARE(frames_with_code(0x02).first().value("target_mac").toString(), static_mac);
+}
+
+void Main_window_test::search_without_the_loaded_device_lets_it_go()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    click_row(row_of(static_ip));
+    QCOMPARE(child<QComboBox>("comboBox_Work_Mode")->currentIndex(), 3);
+    QJsonArray others = demo_devices();
+    others.removeFirst();
+    m_emulator.reset();
+    QVERIFY(start_emulator(others));
+    search();
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+    QCOMPARE(table->rowCount(), 2);
+    QVERIFY(table->selectedItems().isEmpty());
+    QVERIFY(selected_ip().isEmpty());
+    // Apply IP stays as a search leaves it: pressed, it asks for a device.
+    QCOMPARE(device_controls_enabled(), QStringList { "pushButton_Apply_IP" });
+    QVERIFY(!child<QRadioButton>("radioButton_DHCP")->isChecked());
+    QVERIFY(!child<QRadioButton>("radioButton_Static")->isChecked());
+    for (const QString &name : ip_edits)
+        QVERIFY(child<QLineEdit>(name)->text().isEmpty());
+    for (const char *name : { "comboBox_Baudrate", "comboBox_Flow_Control", "comboBox_Work_Mode" })
+        QCOMPARE(child<QComboBox>(name)->currentIndex(), -1);
+    Modal_box_answerer answerer;
+    child<QPushButton>("pushButton_Apply_IP")->click();
+    QCOMPARE(answerer.texts(), QStringList { "Select device" });
+}
+
+// While the login dialog of one device is open, and after it is cancelled, the panel
+// shows nothing of the device shown before.
+void Main_window_test::panel_shows_nothing_of_the_last_device_while_another_loads()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    click_row(row_of(static_ip));
+    QCOMPARE(child<QComboBox>("comboBox_Baudrate")->currentIndex(), 0);
+    const auto panel_is_clear = [this] {
+        for (const char *name :
+            { "comboBox_Baudrate", "comboBox_Flow_Control", "comboBox_Work_Mode" }) {
+            if (child<QComboBox>(name)->currentIndex() != -1)
+                return false;
+        }
+        return child<QLineEdit>("lineEdit_IPv4_Address")->text().isEmpty()
+            && !child<QRadioButton>("radioButton_Static")->isChecked();
+    };
+    Modal_box_answerer answerer;
+    bool clear_under_dialog = false;
+    QStringList enabled_under_dialog;
+    answerer.on_dialog([&](QWidget *dialog) {
+        clear_under_dialog = panel_is_clear();
+        enabled_under_dialog = device_controls_enabled();
+        qobject_cast<QDialog *>(dialog)->reject();
+    });
+    click_row(row_of(locked_ip));
+    QVERIFY(clear_under_dialog);
+    QVERIFY(enabled_under_dialog.isEmpty());
+    QVERIFY(panel_is_clear());
+    QCOMPARE(device_controls_enabled(), QStringList { "pushButton_Open_Device" });
+    QCOMPARE(selected_ip(), locked_ip);
+}
+
+void Main_window_test::factory_reset_asks_first_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("escape") << false;
+    QTest::newRow("confirmed") << true;
+}
+
+void Main_window_test::factory_reset_asks_first()
+{
+    QFETCH(bool, confirm);
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    click_row(row_of(static_ip));
+    m_emulator->clear_log();
+    Modal_box_answerer answerer;
+    if (confirm)
+        answerer.press_in_boxes("Reset to Factory Settings");
+    child<QPushButton>("pushButton_Factory_Reset")->click();
+    QVERIFY(!answerer.answers().isEmpty());
+    const Modal_box_answerer::Answer question = answerer.answers().first();
+    QCOMPARE(question.icon, int(QMessageBox::Question));
+    QCOMPARE(question.button_count, 2);
+    QVERIFY2(question.text.startsWith(
+                 "Reset Line 3 PLC at 192.168.1.50 (0A-1B-2C-3D-4E-5F) to its factory settings?"),
+        qPrintable(question.text));
+    if (!confirm) {
+        QCOMPARE(answerer.texts().size(), 1);
+        QVERIFY(no_frame_since_fence(0x0B));
+        QCOMPARE(enabled_controls().size(), governed_controls.size());
+        return;
+    }
+    QVERIFY(handled(0x0B));
+    QCOMPARE(answerer.texts().size(), 2);
+    QVERIFY2(answerer.texts().at(1).contains("restarts with its factory settings"),
+        qPrintable(answerer.texts().at(1)));
+    // The block read before the reset describes a device that no longer exists.
+    QVERIFY(child<QLineEdit>("lineEdit_IPv4_Address")->text().isEmpty());
+    QCOMPARE(child<QComboBox>("comboBox_Work_Mode")->currentIndex(), -1);
+    QVERIFY(pending_ip_address().isEmpty());
+    QVERIFY(ip_allocation_choice().isEmpty());
+    QVERIFY(device_controls_enabled().isEmpty());
+    QVERIFY(child<QTableWidget>("tableWidget_Devices")->selectedItems().isEmpty());
+}
+
+void Main_window_test::radio_click_is_written_only_by_apply_ip()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    click_row(row_of(static_ip));
+    child<QRadioButton>("radioButton_DHCP")->click();
+    QVERIFY(!child<QLineEdit>("lineEdit_IPv4_Address")->isEnabled());
+    QCOMPARE(ip_allocation_choice(), QStringLiteral("80"));
+    child<QLineEdit>("lineEdit_Name")->setText("Renamed");
+    child<QPushButton>("pushButton_Apply_Name")->click();
+    QVERIFY(handled(0x04));
+    const QJsonObject state = m_emulator->device_state(static_mac);
+    QCOMPARE(state.value("name").toString(), QStringLiteral("Renamed"));
+    QCOMPARE(state.value("dhcp").toBool(), false);
+    QCOMPARE(state.value("ip").toString(), static_ip);
+}
+
+// A device that answers searches but not its reads is told as such: no login dialog,
+// whose right password would only meet "Bad credentials".
+void Main_window_test::silent_device_is_not_asked_for_credentials()
+{
+    QJsonArray devices = demo_devices();
+    devices.append(
+        device_with(Emulator_process::device("192.168.1.95", "0a1b2c3d4e62", "Dock Gate"),
+            { { "ignores_commands", true } }));
+    QVERIFY(start_emulator(devices));
+    search();
+    click_row(row_of(static_ip));
+    Modal_box_answerer answerer;
+    bool dialog_seen = false;
+    answerer.on_dialog([&dialog_seen](QWidget *dialog) {
+        dialog_seen = true;
+        qobject_cast<QDialog *>(dialog)->reject();
+    });
+    click_row(row_of("192.168.1.95"));
+    QVERIFY(!dialog_seen);
+    QCOMPARE(answerer.texts().size(), 1);
+    QVERIFY2(answerer.texts().first().startsWith(
+                 "Dock Gate at 192.168.1.95 (0A-1B-2C-3D-4E-62) did not answer."),
+        qPrintable(answerer.texts().first()));
+    QCOMPARE(device_controls_enabled(), QStringList { "pushButton_Open_Device" });
+    QCOMPARE(child<QComboBox>("comboBox_Baudrate")->currentIndex(), -1);
+}
+
+void Main_window_test::apply_ip_tells_when_the_device_is_not_found_after()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    click_row(row_of(static_ip));
+    child<QLineEdit>("lineEdit_IPv4_Address")->setText("192.168.1.77");
+    Modal_box_answerer answerer;
+    child<QPushButton>("pushButton_Apply_IP")->click();
+    QCOMPARE(answerer.texts(), QStringList { "Settings were applied successfully" });
+    QCOMPARE(answerer.answers().first().details,
+        QStringLiteral("The new settings were sent to Line 3 PLC at 192.168.1.50 "
+                       "(0A-1B-2C-3D-4E-5F). A search in 3 seconds looks for it at "
+                       "192.168.1.77."));
+    QVERIFY(handled(0x04));
+    // The device does not come back.
+    m_emulator.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.texts().size(), 2, 15000);
+    QVERIFY2(answerer.texts().at(1).startsWith("Line 3 PLC at 192.168.1.50 (0A-1B-2C-3D-4E-5F) "
+                                               "was not found at 192.168.1.77"),
+        qPrintable(answerer.texts().at(1)));
+    QCOMPARE(device_controls_enabled(), QStringList { "pushButton_Apply_IP" });
+}
+
+void Main_window_test::open_device_without_a_browser_tells_the_address()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    click_row(row_of(static_ip));
+    // Without a handler the offscreen platform starts no browser.
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    Modal_box_answerer answerer;
+    child<QPushButton>("pushButton_Open_Device")->click();
+    QCOMPARE(answerer.texts().size(), 1);
+    QVERIFY2(answerer.texts().first().contains("No web browser could be started"),
+        qPrintable(answerer.texts().first()));
+    QVERIFY(answerer.texts().first().contains("http://192.168.1.50"));
+}
+
+// In the fixed-size window every item of the three lists reads in full.
+void Main_window_test::every_combo_box_item_reads_in_full()
+{
+    for (const char *name :
+        { "comboBox_Baudrate", "comboBox_Flow_Control", "comboBox_Work_Mode" }) {
+        auto *box = child<QComboBox>(name);
+        for (int i = 0; i < box->count(); ++i) {
+            box->setCurrentIndex(i);
+            QStyleOptionComboBox option;
+            static_cast<Combo_box_option *>(box)->initStyleOption(&option);
+            const QRect field = box->style()->subControlRect(
+                QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            // The label is drawn one pixel in from each side of the field.
+            const int room = field.width() - 2;
+            QVERIFY2(box->fontMetrics().horizontalAdvance(box->itemText(i)) <= room,
+                qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4")
+                               .arg(name, box->itemText(i))
+                               .arg(box->fontMetrics().horizontalAdvance(box->itemText(i)))
+                               .arg(room)));
+        }
+    }
 }
 
 QTEST_MAIN(Main_window_test)

@@ -413,11 +413,11 @@ void Tst_main_window_form::layout_margins_data()
         { "verticalLayout_5", { { 7, 9, 7, 7 }, -1 } },
         { "horizontalLayout_8", { { 2, 5, 5, 0 }, -1 } },
         { "verticalLayout_3", { { 0, -1, 0, -1 }, -1 } },
-        { "verticalLayout_7", { { 0, -1, -1, -1 }, -1 } },
-        { "verticalLayout_4", { { 5, 0, 0, 0 }, 23 } },
+        { "verticalLayout_7", { { 0, -1, 0, -1 }, -1 } },
+        { "verticalLayout_4", { { 0, 0, 0, 0 }, 23 } },
         { "horizontalLayout_11", { { 0, 0, 0, 0 }, 6 } },
         { "horizontalLayout_6", { { 0, 0, 0, 0 }, -1 } },
-        { "horizontalLayout_13", { { 0, 0, 0, 0 }, -1 } },
+        { "horizontalLayout_13", { { 0, 0, 0, 0 }, 2 } },
         { "horizontalLayout_12", { { 0, 0, 0, 0 }, -1 } },
         { "verticalLayout_6", { { 5, 0, 0, 0 }, 23 } },
         { "horizontalLayout_16", { { 0, 0, 0, 0 }, -1 } },
@@ -454,7 +454,7 @@ void Tst_main_window_form::size_limits_data()
 
     const QSize button(90, 24);
     const QHash<QString, QPair<QSize, QSize>> given = {
-        { "widget_3", { QSize(440, 0), QSize(440, qt_max) } },
+        { "widget_3", { QSize(415, 0), QSize(415, qt_max) } },
         { "pushButton_Search_device", { button, button } },
         { "label_Loading", { QSize(0, 24), QSize(qt_max, 16000) } },
         { "pushButton_Open_Device", { button, button } },

@@ -2,6 +2,7 @@
 #include "ui_change_credentials_dialog.h"
 
 #include "device_connection.h"
+#include "device_messages.h"
 #include "message_box.h"
 #include "selected_device.h"
 #include "shared_texts.h"
@@ -44,9 +45,18 @@ void Change_credentials_Dialog::update_credentials(Device_connection &connection
 {
     if (!connection.log_in(
             ui->lineEdit_Current_username->text(), ui->lineEdit_Current_password->text())) {
-        show_message(tr("Bad cradentials"), warning_message);
+        show_message(connection.last_outcome() == Device_connection::Outcome::no_answer
+                ? no_answer_text(device(connection))
+                : tr("Bad cradentials"),
+            warning_message);
         return;
     }
+    // The frame rewrites the IP settings too: they go back as the block just read holds
+    // them, whatever the main window shows or holds.
+    connection.ip_allocation();
+    connection.ip_address();
+    connection.subnet_mask();
+    connection.default_gateway();
     const QString new_user = ui->lineEdit_New_username->text().isEmpty()
         ? current_username()
         : ui->lineEdit_New_username->text();
@@ -56,7 +66,26 @@ void Change_credentials_Dialog::update_credentials(Device_connection &connection
     if (connection.set_name(current_device_name(), new_user, new_password)) {
         show_message(tr("Credentials updated successfully"), warning_message);
         hide();
-    } else {
-        show_message(tr("Username or password is too long"), warning_message);
+        return;
     }
+    switch (connection.last_outcome()) {
+    case Device_connection::Outcome::too_long:
+        show_message(tr("Username or password is too long"), warning_message);
+        break;
+    case Device_connection::Outcome::refused:
+    case Device_connection::Outcome::no_answer:
+        show_message(unsent_reason(connection.last_outcome(), device(connection)), warning_message);
+        break;
+    default:
+        show_message(tr("The credentials were not written: the device's settings could not "
+                        "be put into the frame. Search again, then try once more."),
+            warning_message);
+        break;
+    }
+}
+
+QString Change_credentials_Dialog::device(const Device_connection &connection) const
+{
+    return device_description(
+        current_device_name(), m_device_ip, connection.hardware_address_hex());
 }

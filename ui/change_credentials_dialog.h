@@ -22,6 +22,7 @@ private slots:
 
 private:
     void update_credentials(Device_connection &connection);
+    QString device(const Device_connection &connection) const;
 
     Ui::Change_credentials_Dialog *ui;
     // Taken when the dialog opens, as label_IP shows it: a search running under the

@@ -2,8 +2,10 @@
 #include "ui_credentials_dialog.h"
 
 #include "device_connection.h"
+#include "device_messages.h"
 #include "message_box.h"
 #include "selected_device.h"
+#include "shared_texts.h"
 #include "slot_guard.h"
 
 Credentials_dialog::Credentials_dialog(QWidget *parent)
@@ -24,26 +26,36 @@ Credentials_dialog::~Credentials_dialog()
     delete ui;
 }
 
-bool Credentials_dialog::try_log_in(const QString &user, const QString &password) const
+Device_connection::Outcome Credentials_dialog::try_log_in(
+    const QString &user, const QString &password, QString *device) const
 {
     try {
         Device_connection connection(m_device_ip);
         connection.set_hardware_key(m_hardware_address);
-        return connection.log_in(user, password);
+        connection.log_in(user, password);
+        *device = device_description(
+            current_device_name(), m_device_ip, connection.hardware_address_hex());
+        return connection.last_outcome();
     } catch (const std::exception &) {
-        return false;
+        return Device_connection::Outcome::invalid_input;
     }
 }
 
 void Credentials_dialog::on_pushButton_Apply_clicked()
 {
     run_guarded([this] {
-        if (try_log_in(ui->lineEdit_Username->text(), ui->lineEdit_Password->text())) {
+        QString device;
+        const Device_connection::Outcome outcome
+            = try_log_in(ui->lineEdit_Username->text(), ui->lineEdit_Password->text(), &device);
+        if (outcome == Device_connection::Outcome::done) {
             logged_in = true;
             hide();
             return;
         }
-        show_message(tr("Bad credentials"), warning_message);
+        // Silence is no verdict on the credentials: the right ones would fail the same way.
+        show_message(outcome == Device_connection::Outcome::no_answer ? no_answer_text(device)
+                                                                      : tr("Bad credentials"),
+            warning_message);
         logged_in = false;
     });
 }

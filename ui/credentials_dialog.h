@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device_connection.h"
+
 #include <QDialog>
 
 namespace Ui {
@@ -22,7 +24,9 @@ private slots:
     void on_pushButton_Apply_clicked();
 
 private:
-    bool try_log_in(const QString &user, const QString &password) const;
+    // Tries the pair on the device; `device` receives its description for the messages.
+    Device_connection::Outcome try_log_in(
+        const QString &user, const QString &password, QString *device) const;
 
     bool logged_in = false;
     Ui::Credentials_dialog *ui;
