@@ -104,6 +104,7 @@ private slots:
     void device_not_there();
     void credentials_refused_data();
     void credentials_refused();
+    void silence_is_not_told_as_a_refusal();
     void shared_address_data();
     void shared_address();
 
@@ -433,6 +434,21 @@ void TestCli::credentials_refused()
     QCOMPARE(run.exit_code, exit_code);
     QCOMPARE(run.out.contains("Scale"), exit_code == 0);
     QCOMPARE(run.err.contains("refused user"), exit_code == 2);
+}
+
+// A device that answers the search but never a read is told apart from one that refuses:
+// another exit status, and no advice to log in.
+void TestCli::silence_is_not_told_as_a_refusal()
+{
+    const auto emulator
+        = start({ device_changed(scale_device(), { { "ignores_commands", true } }) });
+    QVERIFY(emulator);
+
+    const Process_run run = run_cli({ "show", scale_ip });
+
+    QCOMPARE(run.exit_code, 1);
+    QVERIFY2(run.err.contains("did not answer the read"), qPrintable(run.err));
+    QVERIFY(!run.err.contains("refused"));
 }
 
 void TestCli::shared_address_data()

@@ -14,12 +14,6 @@
 
 namespace {
 
-bool bind_failed(const QUdpSocket &socket)
-{
-    return socket.error() == QAbstractSocket::AddressInUseError
-        || socket.error() == QAbstractSocket::SocketAccessError;
-}
-
 Discovered_device device_of_reply(const QString &reply)
 {
     return { hex_to_ipv4(reply.mid(reply_ip_digit, 8)), reply.mid(reply_hardware_address_digit, 12),
@@ -47,10 +41,10 @@ void Device_search::run()
 {
     QUdpSocket socket;
     run_discovery(socket);
-    if (bind_failed(socket))
+    if (discovery_port_taken(socket))
         throw Cli_error(exit_not_found,
-            QStringLiteral("cannot listen on UDP port %1 (%2); is "
-                           "another search running?")
+            QStringLiteral("cannot listen on UDP port %1 (%2): another program holds it; "
+                           "close the other device tool (or search) and try again")
                 .arg(discovery_port)
                 .arg(socket.errorString()));
     take_results();

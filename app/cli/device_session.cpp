@@ -45,14 +45,19 @@ Settings_record Device_session::read()
 {
     if (const auto record = try_read())
         return *record;
-    // A device answers a pair it does not know with a refusal; one that found no block to
-    // send at all is rare enough after it answered the search to be named second.
+    const QString device = QStringLiteral("%1 (%2)").arg(
+        m_device.address, hardware_address_display(m_device.hardware_hex));
+    // Silence is no verdict on the credentials: the right ones would meet it too.
+    if (m_connection.last_outcome() != Device_connection::Outcome::refused)
+        throw Cli_error(exit_not_found,
+            QStringLiteral("%1 did not answer the read: it may be restarting or have a new "
+                           "address, or a firewall may drop its replies; search again (see NOTES "
+                           "in vesk-finder-cli(1))")
+                .arg(device));
     throw Cli_error(exit_credentials_refused,
-        QStringLiteral("%1 (%2) refused user \"%3\" (or did not answer the read); "
-                       "log in with --user NAME and the password in "
+        QStringLiteral("%1 refused user \"%2\"; log in with --user NAME and the password in "
                        "VESK_PASSWORD")
-            .arg(m_device.address, hardware_address_display(m_device.hardware_hex),
-                m_credentials.user()));
+            .arg(device, m_credentials.user()));
 }
 
 const Settings_record &Device_session::current()

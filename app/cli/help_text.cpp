@@ -15,7 +15,7 @@ const QString device_text = QStringLiteral(
 const QString exit_status_text = QStringLiteral(
     "Exit status:\n"
     "  0  done (a write was read back as written)\n"
-    "  1  device not found\n"
+    "  1  device not found, or it did not answer\n"
     "  2  credentials refused\n"
     "  3  bad input; nothing was sent\n"
     "  4  written but not confirmed (no answer afterwards, or read back otherwise)\n");
