@@ -1,4 +1,4 @@
-// The compiled-in images and the installed desktop icon: each one loads, has the size the
+// The compiled-in images and the installed desktop icons: each one loads, has the size the
 // layouts were designed around, and is stored in the PNG colour type it was drawn in
 // (tools/make-logos), so a re-export in another format is caught here.
 #include <QByteArray>
@@ -44,6 +44,10 @@ void TestResources::image_data()
                                << 842 << kColourTypeRgba;
     QTest::newRow("desktop icon") << QStringLiteral(VESK_DESKTOP_ICON_FILE) << 256 << 256
                                   << kColourTypePalette;
+    for (const int size : { 48, 64, 128 }) {
+        const QString file = QStringLiteral(VESK_DESKTOP_ICON_DIR "/vesk-finder-%1.png").arg(size);
+        QTest::addRow("desktop icon %d", size) << file << size << size << kColourTypePalette;
+    }
 }
 
 void TestResources::image()
