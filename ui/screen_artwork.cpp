@@ -84,7 +84,7 @@ bool Screen_artwork::eventFilter(QObject *watched, QEvent *event)
 void Screen_artwork::redraw_logo()
 {
     const qreal ratio = m_logo->devicePixelRatioF();
-    // Scaling the full logo takes tens of milliseconds: only when the ratio changed.
+    // Decoding and scaling the full-size logo is costly: only when the ratio changed.
     if (qFuzzyCompare(ratio, m_drawn_ratio)
         || (is_plain_ratio(ratio) && is_plain_ratio(m_drawn_ratio)))
         return;
