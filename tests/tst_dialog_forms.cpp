@@ -36,6 +36,12 @@ const char login_button_sheet[]
       "QPushButton:pressed { \nbackground-color: rgb(189,189,189);\n"
       "border: 2.5px solid rgb(77, 156, 238);\nborder-radius: 10px;\n"
       "color: rgb(0, 0, 0);\n}";
+// The login button's focus border is in its own lighter blue.
+const char login_button_state_rules[]
+    = "\n\nQPushButton:focus {\nborder: 4px solid rgb(77, 156, 238);\n}\n\n"
+      "QPushButton:focus:hover {\nborder: 4px solid rgb(189,189,189);\n}\n\n"
+      "QPushButton:disabled {\nbackground-color: rgb(189,189,189);\n"
+      "border: 2.5px solid rgb(150, 150, 150);\ncolor: rgb(120, 120, 120);\n}";
 const char change_widget_sheet[] = "QWidget#widget {\n    background-color: rgb(210, 210, 210);\n"
                                    "    border-top: 7px solid rgb(96, 144, 194);\n"
                                    "\tborder-bottom: 7px solid rgb(96, 144, 194);\n"
@@ -691,7 +697,7 @@ void Tst_dialog_forms::style_sheets_data()
 
     const QHash<QByteArray, QString> given = {
         { "login/centralwidget", frame_sheet },
-        { "login/pushButton_Apply", login_button_sheet },
+        { "login/pushButton_Apply", QString(login_button_sheet) + login_button_state_rules },
         { "change/widget", change_widget_sheet },
         { "change/label", black_text_sheet },
         { "change/label_IP", black_text_sheet },
@@ -699,7 +705,7 @@ void Tst_dialog_forms::style_sheets_data()
         { "change/label_3", black_text_sheet },
         { "change/label_4", black_text_sheet },
         { "change/label_5", short_black_text_sheet },
-        { "change/pushButton_Apply", button_sheet },
+        { "change/pushButton_Apply", QString(button_sheet) + button_state_rules },
     };
     for_each_widget([&](const QString &form, const Entry &entry) {
         const QByteArray row = row_name(form, entry.name);

@@ -331,7 +331,8 @@ void Main_window_test::construction()
     QCOMPARE(m_window->minimumSize(), QSize(667, 690));
     QCOMPARE(m_window->maximumSize(), QSize(667, 690));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("VESK Finder"));
-    QCOMPARE(m_window->windowIcon().availableSizes(), QList<QSize> { QSize(225, 225) });
+    QCOMPARE(m_window->windowIcon().availableSizes(),
+        (QList<QSize> { QSize(225, 225), QSize(512, 512) }));
     QCOMPARE(child<QLabel>("label_8")->pixmap().size(), QSize(260, 67));
     QCOMPARE(m_window->focusPolicy(), Qt::StrongFocus);
     auto *table = child<QTableWidget>("tableWidget_Devices");

@@ -38,6 +38,15 @@ const char top_rule_sheet[] = "QWidget#widget_5{\nborder-top:  5px solid rgb(96,
 const char table_sheet[] = "QTableWidget\n{\n\tborder: 3px solid rgb(96, 144, 194);\n}";
 const char black_text_sheet[] = "color: rgb(0, 0, 0);";
 const char separator_sheet[] = "background-color: rgb(96, 144, 194);";
+// The black text sheet is a bare declaration; where a state is added it becomes the rule that
+// Qt reads it as, with the state's rules after it.
+const QString black_text_rule = QStringLiteral("* {") + black_text_sheet + '}';
+const char edit_state_rules[] = "\n\nQLineEdit:disabled {\ncolor: rgb(120, 120, 120);\n}";
+const char combo_state_rules[] = "\n\nQComboBox:focus {\ncolor: rgb(96, 144, 194);\n}\n\n"
+                                 "QComboBox:disabled {\ncolor: rgb(120, 120, 120);\n}";
+// The radio buttons had no sheet of their own: the focus and disabled states are all of it.
+const char radio_sheet[] = "QRadioButton:focus {\ncolor: rgb(96, 144, 194);\n}\n\n"
+                           "QRadioButton:disabled {\ncolor: rgb(120, 120, 120);\n}";
 
 // The tree as the window's layout describes it, depth first, children in layout order.
 const QList<Entry> &expected_tree()
@@ -751,13 +760,18 @@ void Tst_main_window_form::style_sheets_data()
         { "line", separator_sheet },
     };
     for (const QString &button : push_buttons)
-        given.insert(button, button_sheet);
-    for (const char *name : { "label_Loading", "label", "frame_2", "label_3", "label_IPv4_Address",
-             "lineEdit_IPv4_Address", "label_Subnet_Mask", "lineEdit_Subnet_Mask",
-             "label_Default_Gateway", "lineEdit_Default_Gateway", "label_2", "label_4",
-             "comboBox_Baudrate", "label_6", "comboBox_Flow_Control", "label_5",
-             "comboBox_Work_Mode" })
+        given.insert(button, QString(button_sheet) + button_state_rules);
+    for (const char *name :
+        { "label_Loading", "label", "frame_2", "label_3", "label_IPv4_Address", "label_Subnet_Mask",
+            "label_Default_Gateway", "label_2", "label_4", "label_6", "label_5" })
         given.insert(name, black_text_sheet);
+    for (const char *name :
+        { "lineEdit_IPv4_Address", "lineEdit_Subnet_Mask", "lineEdit_Default_Gateway" })
+        given.insert(name, black_text_rule + edit_state_rules);
+    for (const char *name : { "comboBox_Baudrate", "comboBox_Flow_Control", "comboBox_Work_Mode" })
+        given.insert(name, black_text_rule + combo_state_rules);
+    for (const char *name : { "radioButton_DHCP", "radioButton_Static" })
+        given.insert(name, radio_sheet);
 
     for (const Entry &entry : expected_widgets())
         QTest::newRow(qPrintable(entry.name)) << entry.name << given.value(entry.name);

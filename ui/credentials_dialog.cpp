@@ -4,6 +4,7 @@
 #include "device_connection.h"
 #include "device_messages.h"
 #include "message_box.h"
+#include "screen_artwork.h"
 #include "selected_device.h"
 #include "shared_texts.h"
 #include "slot_guard.h"
@@ -16,7 +17,7 @@ Credentials_dialog::Credentials_dialog(QWidget *parent)
 {
     ui->setupUi(this);
     setFixedSize(397, 235);
-    setWindowIcon(QIcon(QStringLiteral(":/img/logos/icon_logo_Veskora.png")));
+    Screen_artwork::attach(this);
     setWindowTitle(tr("Credentials"));
     ui->lineEdit_Password->setEchoMode(QLineEdit::Password);
 }

@@ -9,6 +9,7 @@
 #include "discovery.h"
 #include "hex_text.h"
 #include "message_box.h"
+#include "screen_artwork.h"
 #include "selected_device.h"
 #include "shared_texts.h"
 #include "slot_guard.h"
@@ -63,7 +64,7 @@ VESK_Finder::VESK_Finder(QWidget *parent)
     setFixedSize(667, 690);
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(QStringLiteral("VESK Finder"));
-    setWindowIcon(QIcon(QStringLiteral(":/img/logos/icon_logo_Veskora.png")));
+    Screen_artwork::attach(this, ui->label_8);
 
     QTableWidget *table = ui->tableWidget_Devices;
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

@@ -19,3 +19,11 @@ inline const char button_sheet[]
       "QPushButton:pressed { \nbackground-color: rgb(189,189,189);\n"
       "border: 2.5px solid rgb(96, 144, 194);\nborder-radius: 10px;\n"
       "color: rgb(0, 0, 0);\n}";
+
+// Rules appended to the button sheet so that focus and the disabled state show: a thicker
+// border in the button's blue (grey under the mouse) and greyed text and border.
+inline const char button_state_rules[]
+    = "\n\nQPushButton:focus {\nborder: 4px solid rgb(96, 144, 194);\n}\n\n"
+      "QPushButton:focus:hover {\nborder: 4px solid rgb(189,189,189);\n}\n\n"
+      "QPushButton:disabled {\nbackground-color: rgb(189,189,189);\n"
+      "border: 2.5px solid rgb(150, 150, 150);\ncolor: rgb(120, 120, 120);\n}";
