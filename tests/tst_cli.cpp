@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -105,6 +106,7 @@ private slots:
     void credentials_refused_data();
     void credentials_refused();
     void silence_is_not_told_as_a_refusal();
+    void taken_discovery_port_is_told_with_its_remedy();
     void shared_address_data();
     void shared_address();
 
@@ -449,6 +451,20 @@ void TestCli::silence_is_not_told_as_a_refusal()
     QCOMPARE(run.exit_code, 1);
     QVERIFY2(run.err.contains("did not answer the read"), qPrintable(run.err));
     QVERIFY(!run.err.contains("refused"));
+}
+
+void TestCli::taken_discovery_port_is_told_with_its_remedy()
+{
+    const auto emulator = start({ scale_device() });
+    QVERIFY(emulator);
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::AnyIPv4, 4244, QAbstractSocket::DontShareAddress));
+
+    const Process_run run = run_cli({ "list" });
+
+    QCOMPARE(run.exit_code, 1);
+    QVERIFY2(run.err.contains("port 4244") && run.err.contains("close the other device tool"),
+        qPrintable(run.err));
 }
 
 void TestCli::shared_address_data()
