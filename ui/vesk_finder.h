@@ -24,9 +24,6 @@ public:
     explicit VESK_Finder(QWidget *parent = nullptr);
     ~VESK_Finder() override;
 
-    // Twelve hex digits as six upper-case pairs joined by "-".
-    static QString format_mac(const QString &text);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString default_credential = QStringLiteral("plomb");
-
 void print_warning(const QString &text)
 {
     std::fprintf(stderr, "vesk-finder-cli: %s\n", qPrintable(text));
@@ -37,7 +35,7 @@ Credentials::Credentials(const QString &user, const QString &password)
 
 Credentials Credentials::default_pair()
 {
-    return Credentials(default_credential, default_credential);
+    return Credentials(factory_user, factory_password);
 }
 
 Credentials Credentials::from_options(const QCommandLineParser &parser)
@@ -70,18 +68,14 @@ Credentials Credentials::new_pair()
     return Credentials(user, password);
 }
 
-// The device connection's own rule decides; its warning becomes the error message.
+// The device connection's own rule decides; its refusal becomes the error message.
 void Credentials::check(const QString &user, const QString &password, const QString &label)
 {
-    QString refusal;
-    set_credential_warning_handler([&refusal](const QString &text) { refusal = text; });
-    const bool accepted = check_credentials(user, password);
-    print_credential_warnings();
-    if (!accepted)
+    if (const std::optional<QString> refusal = credential_refusal(user, password))
         throw Cli_error(exit_bad_input,
             QStringLiteral("%1 \"%2\": %3 (user name and password take 1 to 6 "
                            "bytes each)")
-                .arg(label, user, refusal));
+                .arg(label, user, *refusal));
 }
 
 void print_credential_warnings()

@@ -3,8 +3,6 @@
 #include "cli_error.h"
 #include "device_selector.h"
 #include "discovery.h"
-#include "display_text.h"
-#include "hex_text.h"
 #include "input_checks.h"
 #include "transport.h"
 
@@ -16,8 +14,8 @@ namespace {
 
 Discovered_device device_of_reply(const QString &reply)
 {
-    return { hex_to_ipv4(reply.mid(reply_ip_digit, 8)), reply.mid(reply_hardware_address_digit, 12),
-        decode_name(reply.mid(reply_name_digit, reply_name_digits)) };
+    const Discovery_reply fields = read_discovery_reply(reply);
+    return { fields.address(), fields.hardware_hex, fields.name() };
 }
 
 bool listed_before(const Discovered_device &a, const Discovered_device &b)

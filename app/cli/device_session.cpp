@@ -6,14 +6,6 @@
 #include "hex_text.h"
 #include "shared_texts.h"
 
-namespace {
-
-const QString dhcp_choice = QStringLiteral("00");
-const QString static_choice = QStringLiteral("80");
-const QString no_block = QStringLiteral("-1");
-
-} // namespace
-
 Device_session::Device_session(const Discovered_device &device, const Credentials &credentials)
     : m_device(device)
     , m_credentials(credentials)
@@ -25,10 +17,10 @@ Device_session::Device_session(const Discovered_device &device, const Credential
 std::optional<Settings_record> Device_session::try_read()
 {
     const QString allocation = m_connection.ip_allocation();
-    if (allocation == no_block)
+    if (allocation == no_block_text)
         return std::nullopt;
     Settings_record record;
-    record.dhcp = allocation == dhcp_choice;
+    record.dhcp = allocation == dhcp_allocation;
     record.address = m_connection.ip_address();
     record.subnet_mask = m_connection.subnet_mask();
     record.default_gateway = m_connection.default_gateway();
@@ -74,7 +66,7 @@ QString Device_session::current_name() const
 
 void Device_session::set_pending_ip_settings(const Settings_record &wanted)
 {
-    set_ip_allocation_choice(wanted.dhcp ? dhcp_choice : static_choice);
+    set_ip_allocation_choice(wanted.dhcp ? dhcp_allocation : static_allocation);
     m_connection.set_ip_address(wanted.address);
     m_connection.set_subnet_mask(wanted.subnet_mask);
     m_connection.set_default_gateway(wanted.default_gateway);

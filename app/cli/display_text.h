@@ -4,8 +4,7 @@
 
 // Text for people to read on a terminal.
 
-// 12 hex digits as the window prints them: 0A-1B-2C-3D-4E-5F.
-QString hardware_address_display(const QString &hardware_hex);
+#include "discovery_reply.h" // hardware_address_display
 
 // A device name is whatever the device sends: in a line for people, a control character
 // could break the columns or drive the terminal, so each becomes a question mark.

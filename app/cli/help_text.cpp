@@ -1,5 +1,7 @@
 #include "help_text.h"
 
+#include "config_block.h"
+
 #include <QStringList>
 
 namespace {
@@ -94,10 +96,11 @@ QString tool_help(const QList<Command> &commands)
                     QStringLiteral("Show this help, or a command's."));
     text += u'\n' + paragraph(device_text);
     text += u'\n'
-        + paragraph(QStringLiteral(
-            "Devices are read and written with the user name and password \"plomb\" unless "
-            "--user NAME is given; the password then comes from VESK_PASSWORD or a prompt, "
-            "never from the command line."));
+        + paragraph(
+            QStringLiteral("Devices are read and written with the user name and password \"%1\" "
+                           "unless --user NAME is given; the password then comes from "
+                           "VESK_PASSWORD or a prompt, never from the command line.")
+                .arg(factory_user));
     text += QStringLiteral("\nEnvironment:\n"
                            "  VESK_PASSWORD           The password for --user NAME.\n"
                            "  VESK_NEW_USER, VESK_NEW_PASSWORD\n"
