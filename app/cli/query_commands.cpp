@@ -1,11 +1,9 @@
-#include "query_commands.h"
-
 #include "cli_error.h"
-#include "command_support.h"
+#include "command_line.h"
+#include "commands.h"
 #include "credentials.h"
-#include "device_list_output.h"
-#include "device_selector.h"
 #include "device_session.h"
+#include "output_formats.h"
 
 #include <QCommandLineParser>
 #include <QJsonDocument>
