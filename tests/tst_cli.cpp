@@ -131,14 +131,16 @@ void TestCli::help_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("usage");
 
+    // QCommandLineParser's usage line: the program as it was started, its options, then
+    // the synopsis.
     QTest::newRow("tool") << QStringList { "--help" }
-                          << "Usage: vesk-finder-cli COMMAND [ARGUMENTS] [OPTIONS]";
+                          << "vesk-finder-cli [options] COMMAND [ARGUMENTS] [OPTIONS]";
     QTest::newRow("help command") << QStringList { "help", "set" }
-                                  << "Usage: vesk-finder-cli set DEVICE [--dhcp | --static]";
+                                  << "vesk-finder-cli [options] set DEVICE [--dhcp | --static]";
     QTest::newRow("command --help")
-        << QStringList { "assign", "--help" } << "Usage: vesk-finder-cli assign --from A";
+        << QStringList { "assign", "--help" } << "vesk-finder-cli [options] assign --from A";
     QTest::newRow("command -h, other arguments ignored") << QStringList { "factory-reset",
-        "192.168.1.50", "-h" } << "Usage: vesk-finder-cli factory-reset DEVICE --yes";
+        "192.168.1.50", "-h" } << "vesk-finder-cli [options] factory-reset DEVICE --yes";
 }
 
 void TestCli::help()
@@ -149,7 +151,8 @@ void TestCli::help()
     const Process_run run = run_cli(arguments);
 
     QCOMPARE(run.exit_code, 0);
-    QVERIFY2(run.out.startsWith(usage), qPrintable(run.out));
+    QVERIFY2(run.out.startsWith("Usage: ") && run.out.section(u'\n', 0, 0).contains(usage),
+        qPrintable(run.out));
     QVERIFY(run.err.isEmpty());
     // Every help states the exit codes that scripts go by.
     for (const char *code : { "0  done", "1  device not found", "2  credentials refused",

@@ -16,12 +16,6 @@ namespace {
 
 const QString help_word = QStringLiteral("help");
 
-bool asks_for_help(const QString &argument)
-{
-    return argument == help_word || argument == QLatin1String("--help")
-        || argument == QLatin1String("-h");
-}
-
 QCommandLineOption help_option()
 {
     return QCommandLineOption(
@@ -58,7 +52,7 @@ Command_line::Command_line(const QStringList &arguments)
 int Command_line::run() const
 {
     try {
-        return dispatch(m_arguments.mid(1));
+        return dispatch();
     } catch (const Cli_error &error) {
         print_error(error.message());
         return error.code();
@@ -70,19 +64,28 @@ int Command_line::run() const
     }
 }
 
-int Command_line::dispatch(const QStringList &arguments) const
+int Command_line::dispatch() const
 {
+    QCommandLineParser parser;
+    const QCommandLineOption help = help_option();
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+    // The tool's own options come before the command; what follows belongs to the command
+    // and is parsed once the command is known.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    if (!parser.parse(m_arguments))
+        throw Cli_error(exit_bad_input,
+            QStringLiteral("unknown command \"%1\". ").arg(m_arguments.value(1)) + usage_hint());
+    const QStringList arguments = parser.positionalArguments();
+    if (parser.isSet(help))
+        return show_help(arguments);
+    if (parser.isSet(version))
+        parser.showVersion();
     if (arguments.isEmpty())
         throw Cli_error(exit_bad_input, QStringLiteral("no command given. ") + usage_hint());
-    const QString first = arguments.first();
-    if (asks_for_help(first))
+    if (arguments.first() == help_word)
         return show_help(arguments.mid(1));
-    if (first == QLatin1String("--version")) {
-        print_line(
-            QStringLiteral("vesk-finder-cli %1").arg(QCoreApplication::applicationVersion()));
-        return exit_done;
-    }
-    return run_command(command_named(first), arguments.mid(1));
+    return run_command(command_named(arguments.first()), arguments.mid(1));
 }
 
 const Command &Command_line::command_named(const QString &name) const
@@ -144,13 +147,26 @@ QList<Command> all_commands()
 
 namespace {
 
-constexpr int line_width = 79;
-constexpr int option_column = 24;
+// Qt's help leaves paragraphs as given: these are broken to fit 80 columns.
+const QString tool_description = QStringLiteral(
+    "Finds VESK serial-device servers on the local network segment by UDP broadcast\n"
+    "and reads and writes their settings. Every write is checked by reading it back.");
 
 const QString device_text = QStringLiteral(
-    "DEVICE is an IPv4 address or a hardware address, written 0a1b2c3d4e5f, "
-    "0A-1B-2C-3D-4E-5F or 0a:1b:2c:3d:4e:5f. An address that several devices share is "
-    "refused: name such a device by its hardware address.");
+    "DEVICE is an IPv4 address or a hardware address, written 0a1b2c3d4e5f,\n"
+    "0A-1B-2C-3D-4E-5F or 0a:1b:2c:3d:4e:5f. An address that several devices share\n"
+    "is refused: name such a device by its hardware address.\n");
+
+const QString credentials_text = QStringLiteral(
+    "Devices are read and written with the user name and password \"%1\" unless\n"
+    "--user NAME is given; the password then comes from VESK_PASSWORD or a prompt,\n"
+    "never from the command line.\n");
+
+const QString environment_text
+    = QStringLiteral("Environment:\n"
+                     "  VESK_PASSWORD           The password for --user NAME.\n"
+                     "  VESK_NEW_USER, VESK_NEW_PASSWORD\n"
+                     "                          The pair that credentials stores.\n");
 
 const QString exit_status_text = QStringLiteral(
     "Exit status:\n"
@@ -160,54 +176,18 @@ const QString exit_status_text = QStringLiteral(
     "  3  bad input; nothing was sent\n"
     "  4  written but not confirmed (no answer afterwards, or read back otherwise)\n");
 
-// The words joined into lines of at most line_width. The text starts at column on its
-// first line; the lines after it are indented to indent.
-QString wrapped(const QString &text, int indent, int column)
-{
-    QString result;
-    int used = column;
-    bool line_empty = true;
-    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
-        if (!line_empty && used + 1 + word.size() > line_width) {
-            result += u'\n' + QString(indent, u' ');
-            used = indent;
-            line_empty = true;
-        }
-        if (!line_empty) {
-            result += u' ';
-            ++used;
-        }
-        result += word;
-        used += int(word.size());
-        line_empty = false;
-    }
-    return result;
-}
+constexpr int command_column = 22;
 
-QString paragraph(const QString &text)
+QString command_list(const QList<Command> &commands)
 {
-    return wrapped(text, 0, 0) + u'\n';
-}
-
-QString option_names(const QCommandLineOption &option)
-{
-    QStringList names;
-    for (const QString &name : option.names())
-        names.append((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
-    QString text = names.join(QStringLiteral(", "));
-    if (!option.valueName().isEmpty())
-        text += u' ' + option.valueName();
-    return text;
-}
-
-QString option_line(const QCommandLineOption &option)
-{
-    QString line = QStringLiteral("  ") + option_names(option);
-    if (line.size() + 2 > option_column)
-        line += u'\n' + QString(option_column, u' ');
-    else
-        line = line.leftJustified(option_column);
-    return line + wrapped(option.description(), option_column, option_column) + u'\n';
+    QString text = QStringLiteral("Commands:");
+    for (const Command &command : commands)
+        text += QStringLiteral("\n  %1%2")
+                    .arg(command.name.leftJustified(command_column), command.summary);
+    return text
+        + QStringLiteral("\n  %1%2")
+              .arg(QStringLiteral("help [COMMAND]").leftJustified(command_column),
+                  QStringLiteral("Show this help, or a command's."));
 }
 
 } // namespace
@@ -220,49 +200,29 @@ QString usage_hint()
 
 QString tool_help(const QList<Command> &commands)
 {
-    QString text = QStringLiteral("Usage: vesk-finder-cli COMMAND [ARGUMENTS] [OPTIONS]\n\n");
-    text += paragraph(QStringLiteral(
-        "Finds VESK serial-device servers on the local network segment by UDP broadcast "
-        "and reads and writes their settings. Every write is checked by reading it "
-        "back."));
-    text += QStringLiteral("\nCommands:\n");
-    for (const Command &command : commands)
-        text += QStringLiteral("  %1%2\n")
-                    .arg(command.name.leftJustified(option_column - 2), command.summary);
-    text += QStringLiteral("  %1%2\n")
-                .arg(QStringLiteral("help [COMMAND]").leftJustified(option_column - 2),
-                    QStringLiteral("Show this help, or a command's."));
-    text += u'\n' + paragraph(device_text);
-    text += u'\n'
-        + paragraph(
-            QStringLiteral("Devices are read and written with the user name and password \"%1\" "
-                           "unless --user NAME is given; the password then comes from "
-                           "VESK_PASSWORD or a prompt, never from the command line.")
-                .arg(factory_user));
-    text += QStringLiteral("\nEnvironment:\n"
-                           "  VESK_PASSWORD           The password for --user NAME.\n"
-                           "  VESK_NEW_USER, VESK_NEW_PASSWORD\n"
-                           "                          The pair that credentials stores.\n");
-    text += QStringLiteral("\nOptions of the tool:\n");
-    text += QStringLiteral("  -h, --help              Show this help.\n"
-                           "  --version               Show the version.\n");
-    text += u'\n' + exit_status_text;
-    return text;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        tool_description + QStringLiteral("\n\n") + command_list(commands));
+    parser.addOption(help_option());
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("COMMAND"),
+        QStringLiteral("The command to run, then its arguments and options."),
+        QStringLiteral("COMMAND [ARGUMENTS] [OPTIONS]"));
+    return parser.helpText() + u'\n' + device_text + u'\n' + credentials_text.arg(factory_user)
+        + u'\n' + environment_text + u'\n' + exit_status_text;
 }
 
 QString command_help(const Command &command, const QList<QCommandLineOption> &options)
 {
-    const QString usage = QStringLiteral("Usage: vesk-finder-cli %1 ").arg(command.name);
-    QString text = usage + wrapped(command.synopsis, int(usage.size()), int(usage.size()))
-        + QStringLiteral("\n\n");
-    text += paragraph(command.description);
-    text += QStringLiteral("\nOptions:\n");
-    for (const QCommandLineOption &option : options)
-        text += option_line(option);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(command.summary);
+    parser.addOptions(options);
+    parser.addPositionalArgument(
+        command.name, command.description, (command.name + u' ' + command.synopsis).trimmed());
+    QString text = parser.helpText();
     if (command.min_arguments > 0 && command.synopsis.contains(QStringLiteral("DEVICE")))
-        text += u'\n' + paragraph(device_text);
-    text += u'\n' + exit_status_text;
-    return text;
+        text += u'\n' + device_text;
+    return text + u'\n' + exit_status_text;
 }
 
 namespace {

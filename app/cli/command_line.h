@@ -46,7 +46,7 @@ public:
     int run() const;
 
 private:
-    int dispatch(const QStringList &arguments) const;
+    int dispatch() const;
     int run_command(const Command &command, const QStringList &arguments) const;
     int show_help(const QStringList &topics) const;
     const Command &command_named(const QString &name) const;
