@@ -304,22 +304,14 @@ void VESK_Finder::report_applied_device_missing()
             warning_message);
 }
 
-void VESK_Finder::show_dhcp_settings()
+// The address fields can be edited only for a static address.
+void VESK_Finder::show_allocation(bool dhcp)
 {
-    ui->lineEdit_IPv4_Address->setEnabled(false);
-    ui->lineEdit_Subnet_Mask->setEnabled(false);
-    ui->lineEdit_Default_Gateway->setEnabled(false);
-    ui->radioButton_DHCP->setChecked(true);
-    ui->radioButton_Static->setChecked(false);
-}
-
-void VESK_Finder::show_static_settings()
-{
-    ui->lineEdit_IPv4_Address->setEnabled(true);
-    ui->lineEdit_Subnet_Mask->setEnabled(true);
-    ui->lineEdit_Default_Gateway->setEnabled(true);
-    ui->radioButton_DHCP->setChecked(false);
-    ui->radioButton_Static->setChecked(true);
+    ui->lineEdit_IPv4_Address->setEnabled(!dhcp);
+    ui->lineEdit_Subnet_Mask->setEnabled(!dhcp);
+    ui->lineEdit_Default_Gateway->setEnabled(!dhcp);
+    ui->radioButton_DHCP->setChecked(dhcp);
+    ui->radioButton_Static->setChecked(!dhcp);
 }
 
 void VESK_Finder::clear_ip_settings()
@@ -466,10 +458,7 @@ bool VESK_Finder::connect_to_selected_device()
 
 void VESK_Finder::show_device_settings()
 {
-    if (connection->ip_allocation() == static_allocation)
-        show_static_settings();
-    else
-        show_dhcp_settings();
+    show_allocation(connection->ip_allocation() != static_allocation);
     ui->lineEdit_IPv4_Address->setText(connection->ip_address());
     ui->lineEdit_Subnet_Mask->setText(connection->subnet_mask());
     ui->lineEdit_Default_Gateway->setText(connection->default_gateway());
@@ -487,12 +476,12 @@ QString VESK_Finder::shown_device() const
 // a look at the other mode never reaches the device through a later write.
 void VESK_Finder::on_radioButton_DHCP_clicked()
 {
-    show_dhcp_settings();
+    show_allocation(true);
 }
 
 void VESK_Finder::on_radioButton_Static_clicked()
 {
-    show_static_settings();
+    show_allocation(false);
 }
 
 void VESK_Finder::on_pushButton_Apply_IP_clicked()

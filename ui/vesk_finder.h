@@ -65,8 +65,7 @@ private:
     };
 
     void enable_controls(bool enabled);
-    void show_dhcp_settings();
-    void show_static_settings();
+    void show_allocation(bool dhcp);
     void clear_ip_settings();
     void clear_panel();
     void drop_device();

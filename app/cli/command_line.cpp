@@ -263,6 +263,13 @@ std::optional<QString> option_value(const Command_input &input, const QString &n
     return values.first();
 }
 
+void check_exclusive(const Command_input &input, const QString &first, const QString &second)
+{
+    if (input.parser.isSet(first) && input.parser.isSet(second))
+        throw Cli_error(
+            exit_bad_input, QStringLiteral("--%1 and --%2 exclude each other").arg(first, second));
+}
+
 int wait_seconds(const Command_input &input)
 {
     const auto text = option_value(input, QStringLiteral("wait"));

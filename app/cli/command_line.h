@@ -73,6 +73,8 @@ QCommandLineOption wait_option();
 // when it is given twice, which would leave one of the two silently ignored.
 std::optional<QString> option_value(const Command_input &input, const QString &name);
 int wait_seconds(const Command_input &input);
+// Throws Cli_error(exit_bad_input) when both options are given.
+void check_exclusive(const Command_input &input, const QString &first, const QString &second);
 
 // One search, and the device the selector names in it (see Device_search::find).
 Discovered_device find_device(const Device_selector &selector);

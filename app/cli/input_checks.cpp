@@ -205,10 +205,9 @@ std::optional<QString> gateway_option(const Command_input &input)
 
 Settings_changes settings_changes(const Command_input &input)
 {
+    check_exclusive(input, QStringLiteral("dhcp"), QStringLiteral("static"));
     const bool dhcp = input.parser.isSet(QStringLiteral("dhcp"));
     const bool fixed = input.parser.isSet(QStringLiteral("static"));
-    if (dhcp && fixed)
-        throw Cli_error(exit_bad_input, QStringLiteral("--dhcp and --static exclude each other"));
     Settings_changes changes;
     if (dhcp || fixed)
         changes.dhcp = dhcp;
