@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+
 #include <stdexcept>
 
 // What the tool's exit status tells a script. The numbers are part of the interface:

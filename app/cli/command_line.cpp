@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+
 #include <cstdio>
 
 namespace {

@@ -5,6 +5,7 @@
 #include "device_connection.h"
 
 #include <QCommandLineParser>
+
 #include <cstdio>
 #include <iostream>
 #include <string>

@@ -11,6 +11,7 @@
 
 #include <QRegularExpression>
 #include <QUdpSocket>
+
 #include <algorithm>
 
 namespace {

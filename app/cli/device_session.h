@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+
 #include <optional>
 
 // How the user names a device on the command line: by its IPv4 address, or by its

@@ -7,6 +7,7 @@
 #include "hex_text.h"
 
 #include <QCommandLineParser>
+
 #include <algorithm>
 
 namespace {

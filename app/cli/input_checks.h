@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
 #include <optional>
 
 // Checks of what the user typed, made before anything is sent: each returns the value in

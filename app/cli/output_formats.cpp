@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
+
 #include <algorithm>
 #include <functional>
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSet>
+
 #include <memory>
 #include <vector>
 
