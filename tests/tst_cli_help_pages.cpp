@@ -23,28 +23,28 @@ QString file_text(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// What the pattern's first group captures on each line of the text that matches it.
+QStringList line_starts(const QString &text, const QString &pattern)
+{
+    const QRegularExpression line(pattern, QRegularExpression::MultilineOption);
+    QStringList words;
+    for (const QRegularExpressionMatch &match : line.globalMatch(text))
+        words.append(match.captured(1));
+    return words;
+}
+
 // The long names that start the option lines of a help text.
 QStringList listed_options(const QString &help)
 {
-    static const QRegularExpression option_line(
-        QStringLiteral("^ +(?:-\\w, )?(--[a-z][a-z-]*)"), QRegularExpression::MultilineOption);
-    QStringList options;
-    for (const QRegularExpressionMatch &match : option_line.globalMatch(help))
-        options.append(match.captured(1));
-    return options;
+    return line_starts(help, QStringLiteral("^ +(?:-\\w, )?(--[a-z][a-z-]*)"));
 }
 
 // The commands that the tool's help lists under "Commands:".
 QStringList listed_commands(const QString &help)
 {
-    const QString section
-        = help.section(QStringLiteral("Commands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
-    static const QRegularExpression command_line(
-        QStringLiteral("^  ([a-z][a-z-]*)"), QRegularExpression::MultilineOption);
-    QStringList commands;
-    for (const QRegularExpressionMatch &match : command_line.globalMatch(section))
-        commands.append(match.captured(1));
-    return commands;
+    return line_starts(
+        help.section(QStringLiteral("Commands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0),
+        QStringLiteral("^  ([a-z][a-z-]*)"));
 }
 
 } // namespace
