@@ -196,9 +196,9 @@ Timing measure_fetch(int devices, int fetches)
         const double cpu_start = cpu_seconds();
         wall.start();
         // As a row click does it: a new connection, keyed to the row's hardware address.
-        Device_connection connection(addresses.at(entry).toString(), QStringLiteral("plomb"),
-                                     QStringLiteral("plomb"));
-        connection.set_hardware_key(replies.at(entry).mid(reply_hardware_address_digit, 12));
+        Device_connection connection(
+            addresses.at(entry).toString(), factory_user, factory_password);
+        connection.set_hardware_key(read_discovery_reply(replies.at(entry)).hardware_hex);
         const bool fetched = connection.fetch_config();
         times << double(wall.nsecsElapsed()) / 1e6;
         cpus << (cpu_seconds() - cpu_start) * 1e3;

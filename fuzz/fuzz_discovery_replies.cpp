@@ -25,17 +25,6 @@ enum Flags {
     answer_from_own_address = 0x04, // each reply carries its sender's address, as devices do
 };
 
-// The main window's MAC column (VESK_Finder::format_mac), repeated here so that the target
-// needs no widgets: upper-case digit pairs joined by dashes.
-QString format_mac(const QString &text)
-{
-    QString result;
-    for (qsizetype i = 0; i < text.size(); i += 2)
-        result += text.mid(i, 2).toUpper() + QLatin1Char('-');
-    result.chop(1);
-    return result;
-}
-
 void fill_lists(const QByteArray &input, int flags)
 {
     discovered_addresses().clear();
@@ -73,15 +62,16 @@ void fill_lists(const QByteArray &input, int flags)
 void check_table_cuts()
 {
     for (const QString &reply : discovery_replies()) {
-        const QString name_field = reply.mid(reply_name_digit, reply_name_digits);
-        FUZZ_CHECK(decode_name(name_field) == hex_to_text(cut_at_nul(name_field)));
-        const QString hardware = reply.mid(reply_hardware_address_digit, 12);
-        const QString mac = format_mac(hardware);
+        // The reader and the display that the window's table and the CLI use.
+        const Discovery_reply fields = read_discovery_reply(reply);
+        FUZZ_CHECK(fields.name() == hex_to_text(cut_at_nul(fields.name_field_hex)));
+        const QString &hardware = fields.hardware_hex;
+        const QString mac = hardware_address_display(hardware);
         FUZZ_CHECK(QString(mac).remove(QLatin1Char('-')) == hardware.toUpper());
         if (!hardware.isEmpty())
             FUZZ_CHECK(mac.size() == hardware.size() + (hardware.size() + 1) / 2 - 1);
-        FUZZ_CHECK(!hex_to_ipv4(reply.mid(reply_ip_digit, 8)).isEmpty()
-                   == (reply.size() >= reply_ip_digit + 8));
+        FUZZ_CHECK(
+            !fields.address().isEmpty() == (reply.size() >= reply_ip_digit + reply_ip_digits));
     }
 }
 

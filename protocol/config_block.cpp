@@ -85,8 +85,12 @@ QString frame_checksum(const QString &frame_hex)
 
 QString decode_ip_allocation(const QString &block)
 {
-    return block.mid(ip_allocation_digit, 2) == dhcp_on_read ? QStringLiteral("00")
-                                                             : QStringLiteral("80");
+    return block.mid(ip_allocation_digit, 2) == dhcp_on_read ? dhcp_allocation : static_allocation;
+}
+
+bool is_allocation_code(const QString &text)
+{
+    return text == dhcp_allocation || text == static_allocation;
 }
 
 QString block_ip_address_hex(const QString &block)

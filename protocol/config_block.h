@@ -10,14 +10,24 @@ constexpr int config_block_digits = 520;
 constexpr int refusal_digits = 8;
 
 // Command codes of the frames sent to a device.
-enum Command_code {
-    restart_command = 0x02,
-    read_config_command = 0x03,
-    commit_settings_command = 0x04,
-    settings_command = 0x05,
-    serial_command = 0x06,
-    factory_reset_command = 0x0B,
+enum class Command_code {
+    restart = 0x02,
+    read_config = 0x03,
+    commit_settings = 0x04,
+    settings = 0x05,
+    serial = 0x06,
+    factory_reset = 0x0B,
 };
+
+// The IP allocation byte of the block and of the settings frame.
+inline const QString dhcp_allocation = QStringLiteral("00");
+inline const QString static_allocation = QStringLiteral("80");
+// True for one of the two allocation codes.
+bool is_allocation_code(const QString &text);
+
+// The user name and password a device has from the factory.
+inline const QString factory_user = QStringLiteral("plomb");
+inline const QString factory_password = QStringLiteral("plomb");
 
 // Field widths in bytes.
 constexpr int credential_field_bytes = 6;
@@ -48,7 +58,7 @@ QString reverse_hex_bytes(const QString &hex);
 QString frame_checksum(const QString &frame_hex);
 
 // Decoders of the fields of a 520-digit block.
-QString decode_ip_allocation(const QString &block); // "00" DHCP, "80" static
+QString decode_ip_allocation(const QString &block); // dhcp_allocation or static_allocation
 QString decode_ip_address(const QString &block);
 QString decode_default_gateway(const QString &block);
 QString decode_subnet_mask(const QString &block);

@@ -4,6 +4,7 @@
 #include "credential_warning.h"
 #include "device_error.h"
 #include "discovery.h"
+#include "discovery_reply.h"
 #include "frame_builders.h"
 #include "hex_text.h"
 #include "shared_texts.h"
@@ -54,21 +55,25 @@ bool is_ipv4_text(const QString &text)
     return std::regex_match(text.toUtf8().toStdString(), pattern);
 }
 
+std::optional<QString> credential_refusal(const QString &user, const QString &password)
+{
+    if (too_long_for_field(user, credential_field_bytes))
+        return QStringLiteral("Username is too long");
+    if (too_long_for_field(password, credential_field_bytes))
+        return QStringLiteral("Password is too long");
+    if (user.isEmpty())
+        return QStringLiteral("Enter username");
+    if (password.isEmpty())
+        return QStringLiteral("Enter password");
+    return std::nullopt;
+}
+
 bool check_credentials(const QString &user, const QString &password)
 {
-    QString refusal;
-    if (too_long_for_field(user, credential_field_bytes))
-        refusal = QStringLiteral("Username is too long");
-    else if (too_long_for_field(password, credential_field_bytes))
-        refusal = QStringLiteral("Password is too long");
-    else if (user.isEmpty())
-        refusal = QStringLiteral("Enter username");
-    else if (password.isEmpty())
-        refusal = QStringLiteral("Enter password");
-    if (refusal.isEmpty())
-        return true;
-    show_credential_warning(refusal);
-    return false;
+    const std::optional<QString> refusal = credential_refusal(user, password);
+    if (refusal)
+        show_credential_warning(*refusal);
+    return !refusal;
 }
 
 Device_connection::Device_connection(const QString &ip)
@@ -118,12 +123,11 @@ void Device_connection::set_default_gateway(const QString &text)
     set_pending_default_gateway(text);
 }
 
-bool Device_connection::reply_matches(const QString &reply) const
+bool Device_connection::reply_matches(const Discovery_reply &reply) const
 {
-    if (hex_to_ipv4(reply.mid(reply_ip_digit, 8)) != m_target_ip)
+    if (reply.address() != m_target_ip)
         return false;
-    return m_hardware_key.isEmpty()
-        || reply.mid(reply_hardware_address_digit, 12) == m_hardware_key;
+    return m_hardware_key.isEmpty() || reply.hardware_hex == m_hardware_key;
 }
 
 bool Device_connection::is_listed() const
@@ -133,7 +137,7 @@ bool Device_connection::is_listed() const
     for (qsizetype i = 0; i < addresses.size() && i < replies.size(); ++i) {
         if (addresses.at(i).toString() == m_target_ip
             && (m_hardware_key.isEmpty()
-                || replies.at(i).mid(reply_hardware_address_digit, 12) == m_hardware_key))
+                || read_discovery_reply(replies.at(i)).hardware_hex == m_hardware_key))
             return true;
     }
     return false;
@@ -154,14 +158,15 @@ void Device_connection::locate(bool discovery_allowed)
         const QString &reply = replies.at(i);
         if (reply.size() < reply_ip_digit)
             throw Device_error("Discovery reply too short");
-        if (reply.mid(reply_ip_digit, 8).isEmpty() || !reply_matches(reply))
+        const Discovery_reply fields = read_discovery_reply(reply);
+        if (fields.ip_hex.isEmpty() || !reply_matches(fields))
             continue;
         if (reply.size() < reply_name_digit + reply_name_digits)
             throw Device_error("Discovery reply too short");
         // No break: when several replies carry the address, the last one wins.
-        m_device_ip_hex = reply.mid(reply_ip_digit, 8);
-        m_hardware_address_hex = reply.mid(reply_hardware_address_digit, 12);
-        m_name_field_hex = reply.mid(reply_name_digit, reply_name_digits);
+        m_device_ip_hex = fields.ip_hex;
+        m_hardware_address_hex = fields.hardware_hex;
+        m_name_field_hex = fields.name_field_hex;
         m_interface_index = discovery_reply_interfaces().value(i);
         set_current_device_name(decode_name(m_name_field_hex));
     }
@@ -177,8 +182,9 @@ bool Device_connection::fetch_config()
         discovery_allowed = false;
         ++m_fetch_attempts;
         m_config_hex.clear();
-        if (m_hardware_address_hex.size() == 12) {
-            send_frame(m_command_socket, build_command_frame(*this, read_config_command),
+        if (m_hardware_address_hex.size() == hardware_address_digits) {
+            send_frame(m_command_socket,
+                build_command_frame(m_hardware_address_hex, Command_code::read_config),
                 m_interface_index);
             QThread::msleep(reply_wait_ms);
             m_config_hex = receive_reply(m_command_socket);
@@ -226,7 +232,7 @@ QString Device_connection::ip_allocation()
 {
     set_ip_allocation_choice(QString());
     if (!has_block())
-        return QStringLiteral("-1");
+        return no_block_text;
     const QString allocation = decode_ip_allocation(m_config_hex);
     set_ip_allocation_choice(allocation);
     return allocation;
@@ -235,7 +241,7 @@ QString Device_connection::ip_allocation()
 QString Device_connection::ip_address()
 {
     if (!has_block())
-        return QStringLiteral("-1");
+        return no_block_text;
     m_device_ip_hex = block_ip_address_hex(m_config_hex);
     set_pending_ip_address(hex_to_ipv4(m_device_ip_hex));
     return pending_ip_address();
@@ -244,7 +250,7 @@ QString Device_connection::ip_address()
 QString Device_connection::default_gateway()
 {
     if (!has_block())
-        return QStringLiteral("-1");
+        return no_block_text;
     set_pending_default_gateway(decode_default_gateway(m_config_hex));
     return pending_default_gateway();
 }
@@ -252,43 +258,44 @@ QString Device_connection::default_gateway()
 QString Device_connection::subnet_mask()
 {
     if (!has_block())
-        return QStringLiteral("-1");
+        return no_block_text;
     set_pending_subnet_mask(decode_subnet_mask(m_config_hex));
     return pending_subnet_mask();
 }
 
 int Device_connection::baud_rate_index()
 {
-    return has_block() ? decode_baud_rate_index(m_config_hex) : -1;
+    return has_block() ? decode_baud_rate_index(m_config_hex) : no_block_index;
 }
 
 int Device_connection::flow_control_index()
 {
-    return has_block() ? decode_flow_control_index(m_config_hex) : -1;
+    return has_block() ? decode_flow_control_index(m_config_hex) : no_block_index;
 }
 
 int Device_connection::work_mode_index()
 {
-    return has_block() ? decode_work_mode_index(m_config_hex) : -1;
+    return has_block() ? decode_work_mode_index(m_config_hex) : no_block_index;
 }
 
-bool Device_connection::send_command(int code)
+bool Device_connection::send_command(Command_code code)
 {
     if (!has_block())
         return false;
-    send_frame(m_command_socket, build_command_frame(*this, Command_code(code)), m_interface_index);
+    send_frame(
+        m_command_socket, build_command_frame(m_hardware_address_hex, code), m_interface_index);
     m_last_outcome = Outcome::done;
     return true;
 }
 
 bool Device_connection::restart_device()
 {
-    return send_command(restart_command);
+    return send_command(Command_code::restart);
 }
 
 bool Device_connection::factory_reset()
 {
-    return send_command(factory_reset_command);
+    return send_command(Command_code::factory_reset);
 }
 
 bool Device_connection::save_com(int baud, int work_mode, int flow_control)
@@ -300,10 +307,40 @@ bool Device_connection::save_com(int baud, int work_mode, int flow_control)
     }
     if (!has_block())
         return false;
-    send_frame(m_command_socket, build_serial_frame(*this, baud, work_mode, flow_control),
+    send_frame(m_command_socket,
+        build_serial_frame(m_hardware_address_hex, baud, work_mode, flow_control),
         m_interface_index);
     m_last_outcome = Outcome::done;
     return true;
+}
+
+Settings_frame_values Device_connection::settings_frame_values()
+{
+    Settings_frame_values values;
+    values.allocation = ip_allocation_choice();
+    // Without an allocation no frame can be built: nothing is read for it.
+    if (is_allocation_code(values.allocation)) {
+        if (pending_ip_address().isEmpty())
+            ip_address();
+        if (pending_default_gateway().isEmpty())
+            default_gateway();
+        if (pending_subnet_mask().isEmpty())
+            subnet_mask();
+    }
+    values.ip_address = pending_ip_address();
+    values.default_gateway = pending_default_gateway();
+    values.subnet_mask = pending_subnet_mask();
+    values.name_field_hex = m_name_pending ? m_new_name_field_hex : m_name_field_hex;
+    values.stored_user = m_device_username;
+    values.stored_password = m_device_password;
+    return values;
+}
+
+QString Device_connection::settings_frame()
+{
+    const QString frame = build_settings_frame(m_hardware_address_hex, settings_frame_values());
+    m_name_pending = false;
+    return frame;
 }
 
 int Device_connection::apply_settings()
@@ -328,8 +365,9 @@ int Device_connection::send_settings()
             return -1;
         }
         m_last_outcome = Outcome::invalid_input;
-        const QByteArray settings = hex_to_bytes(build_settings_frame(*this));
-        const QByteArray commit = hex_to_bytes(build_command_frame(*this, commit_settings_command));
+        const QByteArray settings = hex_to_bytes(settings_frame());
+        const QByteArray commit = hex_to_bytes(
+            build_command_frame(m_hardware_address_hex, Command_code::commit_settings));
         send_datagram(m_command_socket, settings, m_interface_index);
         QThread::msleep(1);
         send_datagram(m_command_socket, commit, m_interface_index);
@@ -380,8 +418,9 @@ void Device_connection::record_new_name_in_discovery_results()
     // next Apply IP would rename the device back.
     QStringList &replies = discovery_replies();
     for (QString &reply : replies) {
-        if (reply.size() == discovery_reply_digits && reply_matches(reply)
-            && reply.mid(reply_hardware_address_digit, 12) == m_hardware_address_hex)
+        const Discovery_reply fields = read_discovery_reply(reply);
+        if (reply.size() == discovery_reply_digits && reply_matches(fields)
+            && fields.hardware_hex == m_hardware_address_hex)
             reply.replace(reply_name_digit, reply_name_digits, m_name_field_hex);
     }
 }

@@ -1,7 +1,16 @@
 #pragma once
 
+#include "config_block.h"
+#include "frame_builders.h"
+
 #include <QString>
 #include <QUdpSocket>
+
+#include <optional>
+
+// What a query answers when no configuration block could be had.
+inline const QString no_block_text = QStringLiteral("-1");
+constexpr int no_block_index = -1;
 
 // The link to one device, named by its IPv4 address text (and, where several devices
 // share an address, by its hardware address too). It finds the device among the
@@ -9,6 +18,8 @@
 // panel's queries from that block and sends the commands. Every frame is broadcast and
 // names its target by hardware address; every frame authenticates with the credentials
 // in force (current_username, current_password).
+struct Discovery_reply;
+
 class Device_connection
 {
 public:
@@ -43,8 +54,8 @@ public:
     bool fetch_config();
     bool log_in(const QString &user, const QString &password);
 
-    // Queries: decoded from the cached block, fetched first when none is cached; "-1" or
-    // -1 when no block could be had.
+    // Queries: decoded from the cached block, fetched first when none is cached;
+    // no_block_text or no_block_index when no block could be had.
     QString ip_allocation();
     QString ip_address();
     QString default_gateway();
@@ -64,6 +75,11 @@ public:
     bool set_name(const QString &name, const QString &user, const QString &password);
 
     void locate_device();
+
+    // The settings frame for the pending IP settings and name, an address left empty taken
+    // from the block; the name is no longer pending once the frame is built. Throws as
+    // build_settings_frame does.
+    QString settings_frame();
 
     Outcome last_outcome() const { return m_last_outcome; }
 
@@ -85,15 +101,14 @@ public:
     static constexpr int reply_wait_ms = 50;
 
 private:
-    friend QString build_settings_frame(Device_connection &connection);
-
     void locate(bool discovery_allowed);
     bool is_listed() const;
     bool has_block();
     int send_settings();
-    bool send_command(int code);
+    bool send_command(Command_code code);
+    Settings_frame_values settings_frame_values();
     void record_new_name_in_discovery_results();
-    bool reply_matches(const QString &reply) const;
+    bool reply_matches(const Discovery_reply &reply) const;
 
     QUdpSocket m_discovery_socket;
     QString m_target_ip;
@@ -116,7 +131,10 @@ private:
 // True when the whole text is four groups of one to three ASCII digits joined by dots.
 bool is_ipv4_text(const QString &text);
 
-// Refuses a user name or password that is empty or too long for its field (more than 6
-// characters, or more than 6 bytes of UTF-8), with a warning; checks in this order: user
-// name too long, password too long, user name empty, password empty.
+// Why a user name or password cannot be used, or nothing when both can: empty, or too
+// long for its field (more than 6 characters, or more than 6 bytes of UTF-8). Checks in
+// this order: user name too long, password too long, user name empty, password empty.
+std::optional<QString> credential_refusal(const QString &user, const QString &password);
+
+// The same check, showing the refusal as a credential warning (credential_warning.h).
 bool check_credentials(const QString &user, const QString &password);

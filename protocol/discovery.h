@@ -1,5 +1,7 @@
 #pragma once
 
+#include "discovery_reply.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QString>
@@ -17,13 +19,6 @@ QList<int> &discovery_reply_interfaces();
 
 // The fixed discovery request: start byte, length, command 0x01, checksum.
 inline const QString discovery_request_hex = QStringLiteral("ff010102");
-// A well-formed discovery reply is 36 bytes.
-constexpr int discovery_reply_digits = 72;
-// Field positions in the reply text, in hex digits.
-constexpr int reply_ip_digit = 10;
-constexpr int reply_hardware_address_digit = 18;
-constexpr int reply_name_digit = 38;
-constexpr int reply_name_digits = 32;
 
 // How many runs one discovery may make when replies of the wrong length keep coming.
 constexpr int discovery_run_limit = 3;

@@ -4,14 +4,24 @@
 
 #include <QString>
 
-class Device_connection;
+// Frames as hex text: start byte, length and code, the target's hardware address (12
+// digits), the credentials in force (current_username, current_password), the payload, the
+// checksum. Each throws (Device_error, or the std::exception of a field that cannot be
+// encoded) rather than produce a frame in a malformed form.
 
-// Frames as hex text: start byte, length and code, the target's hardware address, the
-// credentials in force (current_username, current_password), the payload, the checksum.
-// Each throws (Device_error, or the std::exception of a field that cannot be encoded)
-// rather than produce a frame in a malformed form.
+// What a settings frame carries besides its target, as the device connection gathers it.
+struct Settings_frame_values
+{
+    QString allocation; // dhcp_allocation or static_allocation
+    QString ip_address; // dotted
+    QString default_gateway;
+    QString subnet_mask;
+    QString name_field_hex; // 32 digits
+    // The pair the device is to store (not necessarily the pair in force).
+    QString stored_user;
+    QString stored_password;
+};
 
-QString build_command_frame(const Device_connection &connection, Command_code code);
-QString build_settings_frame(Device_connection &connection);
-QString build_serial_frame(
-    const Device_connection &connection, int baud, int work_mode, int flow_control);
+QString build_command_frame(const QString &hardware_hex, Command_code code);
+QString build_settings_frame(const QString &hardware_hex, const Settings_frame_values &values);
+QString build_serial_frame(const QString &hardware_hex, int baud, int work_mode, int flow_control);

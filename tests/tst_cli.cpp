@@ -133,14 +133,16 @@ void TestCli::help_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("usage");
 
+    // QCommandLineParser's usage line: the program as it was started, its options, then
+    // the synopsis.
     QTest::newRow("tool") << QStringList { "--help" }
-                          << "Usage: vesk-finder-cli COMMAND [ARGUMENTS] [OPTIONS]";
+                          << "vesk-finder-cli [options] COMMAND [ARGUMENTS] [OPTIONS]";
     QTest::newRow("help command") << QStringList { "help", "set" }
-                                  << "Usage: vesk-finder-cli set DEVICE [--dhcp | --static]";
+                                  << "vesk-finder-cli [options] set DEVICE [--dhcp | --static]";
     QTest::newRow("command --help")
-        << QStringList { "assign", "--help" } << "Usage: vesk-finder-cli assign --from A";
+        << QStringList { "assign", "--help" } << "vesk-finder-cli [options] assign --from A";
     QTest::newRow("command -h, other arguments ignored") << QStringList { "factory-reset",
-        "192.168.1.50", "-h" } << "Usage: vesk-finder-cli factory-reset DEVICE --yes";
+        "192.168.1.50", "-h" } << "vesk-finder-cli [options] factory-reset DEVICE --yes";
 }
 
 void TestCli::help()
@@ -151,7 +153,8 @@ void TestCli::help()
     const Process_run run = run_cli(arguments);
 
     QCOMPARE(run.exit_code, 0);
-    QVERIFY2(run.out.startsWith(usage), qPrintable(run.out));
+    QVERIFY2(run.out.startsWith("Usage: ") && run.out.section(u'\n', 0, 0).contains(usage),
+        qPrintable(run.out));
     QVERIFY(run.err.isEmpty());
     // Every help states the exit codes that scripts go by.
     for (const char *code : { "0  done", "1  device not found", "2  credentials refused",
@@ -175,20 +178,16 @@ void TestCli::bad_input_sends_nothing_data()
     QTest::newRow("unknown option") << QStringList { "list", "--all" } << none << no_file << "all";
     QTest::newRow("list --json --csv")
         << QStringList { "list", "--json", "--csv" } << none << no_file << "--csv";
+    // Each check's own table of values is in tst_cli_input_checks; these rows show that the
+    // commands apply the checks and send nothing.
     QTest::newRow("two devices for show")
         << QStringList { "show", ip, scale_ip } << none << no_file << "2 given";
     QTest::newRow("address of three parts")
         << QStringList { "show", "192.168.1" } << none << no_file << "192.168.1";
-    QTest::newRow("hardware address too short")
-        << QStringList { "show", "0a-1b-2c-3d-4e" } << none << no_file << "0a-1b-2c-3d-4e";
-    QTest::newRow("mixed separators")
-        << QStringList { "show", "0a-1b:2c-3d-4e-5f" } << none << no_file << "0a-1b:2c-3d-4e-5f";
     QTest::newRow("octet above 255")
         << QStringList { "set", ip, "--ip", "192.168.1.256" } << none << no_file << "192.168.1.256";
     QTest::newRow("gateway of 999")
         << QStringList { "set", ip, "--gateway", "999.1.1.1" } << none << no_file << "999.1.1.1";
-    QTest::newRow("multicast address")
-        << QStringList { "set", ip, "--ip", "224.0.0.5" } << none << no_file << "224.0.0.5";
     QTest::newRow("mask with a gap")
         << QStringList { "set", ip, "--mask", "255.0.255.0" } << none << no_file << "255.0.255.0";
     QTest::newRow("name of 15 characters and 18 bytes") << QStringList {
@@ -204,8 +203,6 @@ void TestCli::bad_input_sends_nothing_data()
                                 << no_file << "19200";
     QTest::newRow("flow xon") << QStringList { "serial", ip, "--flow", "xon" } << none << no_file
                               << "xon";
-    QTest::newRow("mode tcp") << QStringList { "serial", ip, "--mode", "tcp" } << none << no_file
-                              << "tcp";
     QTest::newRow("negative wait")
         << QStringList { "restart", ip, "--wait", "-1" } << none << no_file << "-1";
     QTest::newRow("factory reset without --yes")

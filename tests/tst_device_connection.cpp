@@ -169,6 +169,9 @@ void TestDeviceConnection::check_credentials_values()
     QFETCH(QStringList, warnings);
     QCOMPARE(check_credentials(user, password), warnings.isEmpty());
     QCOMPARE(m_warnings, warnings);
+    // The pure check gives the text that the warning shows, and nothing for a good pair.
+    QCOMPARE(credential_refusal(user, password).value_or(QString()), warnings.value(0));
+    QCOMPARE(credential_refusal(user, password).has_value(), !warnings.isEmpty());
 }
 
 void TestDeviceConnection::constructor_refuses_invalid_ip_data()

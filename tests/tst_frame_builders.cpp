@@ -178,25 +178,25 @@ void TestFrameBuilders::command_frames_data()
     QTest::addColumn<QString>("frame");
 
     // ff, length 0x13, code, hardware address, "admin", "s3cret", checksum.
-    QTest::newRow("restart 0x02") << int(restart_command)
+    QTest::newRow("restart 0x02") << int(Command_code::restart)
                                   << QStringLiteral("ff1302"
                                                     "0012a3b4c5d6"
                                                     "61646d696e00"
                                                     "733363726574"
                                                     "76");
-    QTest::newRow("read 0x03") << int(read_config_command)
+    QTest::newRow("read 0x03") << int(Command_code::read_config)
                                << QStringLiteral("ff1303"
                                                  "0012a3b4c5d6"
                                                  "61646d696e00"
                                                  "733363726574"
                                                  "77");
-    QTest::newRow("commit 0x04") << int(commit_settings_command)
+    QTest::newRow("commit 0x04") << int(Command_code::commit_settings)
                                  << QStringLiteral("ff1304"
                                                    "0012a3b4c5d6"
                                                    "61646d696e00"
                                                    "733363726574"
                                                    "78");
-    QTest::newRow("factory reset 0x0b") << int(factory_reset_command)
+    QTest::newRow("factory reset 0x0b") << int(Command_code::factory_reset)
                                         << QStringLiteral("ff130b"
                                                           "0012a3b4c5d6"
                                                           "61646d696e00"
@@ -209,7 +209,9 @@ void TestFrameBuilders::command_frames()
     QFETCH(int, code);
     QFETCH(QString, frame);
     make_located_connection();
-    QCOMPARE(build_command_frame(*m_connection, Command_code(code)).toLower(), frame);
+    QCOMPARE(
+        build_command_frame(m_connection->hardware_address_hex(), Command_code(code)).toLower(),
+        frame);
 }
 
 void TestFrameBuilders::serial_frame()
@@ -231,7 +233,7 @@ void TestFrameBuilders::serial_frame()
                                             "03"
                                             "0000000000008101010101"
                                             "d2");
-    QCOMPARE(build_serial_frame(*m_connection, 1, 3, 2).toLower(), expected);
+    QCOMPARE(build_serial_frame(m_connection->hardware_address_hex(), 1, 3, 2).toLower(), expected);
 }
 
 void TestFrameBuilders::settings_frame()
@@ -259,7 +261,7 @@ void TestFrameBuilders::settings_frame()
                                             "0012a3b4c5d6"
                                             "100e000001000000"
                                             "76");
-    QCOMPARE(build_settings_frame(*m_connection).toLower(), expected);
+    QCOMPARE(m_connection->settings_frame().toLower(), expected);
     QVERIFY(!m_connection->name_pending());
 }
 
@@ -272,16 +274,20 @@ void TestFrameBuilders::no_frame_for_an_unlocated_device()
     set_pending_default_gateway(QStringLiteral("192.168.1.1"));
     set_pending_subnet_mask(QStringLiteral("255.255.255.0"));
     Device_connection connection(target_ip);
-    QVERIFY_THROWS_EXCEPTION(Device_error, build_command_frame(connection, read_config_command));
-    QVERIFY_THROWS_EXCEPTION(Device_error, build_serial_frame(connection, 1, 3, 2));
-    QVERIFY_THROWS_EXCEPTION(Device_error, build_settings_frame(connection));
+    QVERIFY_THROWS_EXCEPTION(Device_error,
+        build_command_frame(connection.hardware_address_hex(), Command_code::read_config));
+    QVERIFY_THROWS_EXCEPTION(
+        Device_error, build_serial_frame(connection.hardware_address_hex(), 1, 3, 2));
+    QVERIFY_THROWS_EXCEPTION(Device_error, connection.settings_frame());
 }
 
 void TestFrameBuilders::no_frame_for_a_code_without_a_command_layout()
 {
     make_located_connection();
-    QVERIFY_THROWS_EXCEPTION(Device_error, build_command_frame(*m_connection, settings_command));
-    QVERIFY_THROWS_EXCEPTION(Device_error, build_command_frame(*m_connection, serial_command));
+    QVERIFY_THROWS_EXCEPTION(Device_error,
+        build_command_frame(m_connection->hardware_address_hex(), Command_code::settings));
+    QVERIFY_THROWS_EXCEPTION(Device_error,
+        build_command_frame(m_connection->hardware_address_hex(), Command_code::serial));
 }
 
 void TestFrameBuilders::no_serial_frame_outside_the_lists_data()
@@ -302,8 +308,8 @@ void TestFrameBuilders::no_serial_frame_outside_the_lists()
     QFETCH(int, work_mode);
     QFETCH(int, flow_control);
     make_located_connection();
-    QVERIFY_THROWS_EXCEPTION(
-        Device_error, build_serial_frame(*m_connection, baud, work_mode, flow_control));
+    QVERIFY_THROWS_EXCEPTION(Device_error,
+        build_serial_frame(m_connection->hardware_address_hex(), baud, work_mode, flow_control));
 }
 
 void TestFrameBuilders::no_settings_frame_without_an_allocation_choice_data()
@@ -323,7 +329,7 @@ void TestFrameBuilders::no_settings_frame_without_an_allocation_choice()
     set_pending_ip_address(QStringLiteral("192.168.1.50"));
     set_pending_default_gateway(QStringLiteral("192.168.1.1"));
     set_pending_subnet_mask(QStringLiteral("255.255.255.0"));
-    QVERIFY_THROWS_EXCEPTION(Device_error, build_settings_frame(*m_connection));
+    QVERIFY_THROWS_EXCEPTION(Device_error, m_connection->settings_frame());
 }
 
 void TestFrameBuilders::no_settings_frame_with_an_octet_above_255()
@@ -333,7 +339,7 @@ void TestFrameBuilders::no_settings_frame_with_an_octet_above_255()
     set_pending_ip_address(QStringLiteral("192.168.1.50"));
     set_pending_default_gateway(QStringLiteral("192.168.1.256"));
     set_pending_subnet_mask(QStringLiteral("255.255.255.0"));
-    QVERIFY_THROWS_EXCEPTION(std::exception, build_settings_frame(*m_connection));
+    QVERIFY_THROWS_EXCEPTION(std::exception, m_connection->settings_frame());
 }
 
 void TestFrameBuilders::no_frame_with_credentials_too_long_for_their_fields()
@@ -341,13 +347,13 @@ void TestFrameBuilders::no_frame_with_credentials_too_long_for_their_fields()
     make_located_connection();
     // Seven characters in force: the user name would push the password one byte along.
     set_current_username(QStringLiteral("admin12"));
-    QVERIFY_THROWS_EXCEPTION(
-        std::exception, build_command_frame(*m_connection, read_config_command));
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+        build_command_frame(m_connection->hardware_address_hex(), Command_code::read_config));
     // Four characters, but eight bytes of UTF-8.
     set_current_username(QStringLiteral("admin"));
     set_current_password(QString::fromUtf8("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"));
-    QVERIFY_THROWS_EXCEPTION(
-        std::exception, build_command_frame(*m_connection, read_config_command));
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+        build_command_frame(m_connection->hardware_address_hex(), Command_code::read_config));
 }
 
 QTEST_GUILESS_MAIN(TestFrameBuilders)

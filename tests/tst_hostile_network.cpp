@@ -354,7 +354,7 @@ void Hostile_network_test::verify_table_lists_every_device() const
 {
     auto *table = child<QTableWidget>("tableWidget_Devices");
     for (const Device &device : devices) {
-        const int row = row_of(VESK_Finder::format_mac(device.mac), 2);
+        const int row = row_of(hardware_address_display(device.mac), 2);
         QVERIFY2(row >= 0, qPrintable(device.name));
         QCOMPARE(table->item(row, 0)->text(), device.ip);
         QCOMPARE(table->item(row, 1)->text(), device.name);

@@ -128,8 +128,6 @@ private slots:
     void init();
     void cleanup();
 
-    void format_mac_data();
-    void format_mac();
     void construction();
     void window_states_data();
     void window_states();
@@ -304,25 +302,6 @@ QStringList Main_window_test::device_controls_enabled() const
             result << name;
     }
     return result;
-}
-
-void Main_window_test::format_mac_data()
-{
-    QTest::addColumn<QString>("digits");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("twelve digits") << "0a1b2c3d4e5f"
-                                   << "0A-1B-2C-3D-4E-5F";
-    QTest::newRow("empty") << ""
-                           << "";
-    QTest::newRow("odd length") << "abc"
-                                << "AB-C";
-}
-
-void Main_window_test::format_mac()
-{
-    QFETCH(QString, digits);
-    QFETCH(QString, shown);
-    QCOMPARE(VESK_Finder::format_mac(digits), shown);
 }
 
 void Main_window_test::construction()

@@ -1,6 +1,6 @@
 #include "device_messages.h"
 
-#include "vesk_finder.h"
+#include "discovery_reply.h"
 
 #include <QCoreApplication>
 
@@ -15,7 +15,7 @@ QString tr(const char *text)
 
 QString device_description(const QString &name, const QString &address, const QString &hardware_hex)
 {
-    const QString mac = VESK_Finder::format_mac(hardware_hex);
+    const QString mac = hardware_address_display(hardware_hex);
     if (name.isEmpty())
         return tr("The device at %1 (%2)").arg(address, mac);
     return tr("%1 at %2 (%3)").arg(name, address, mac);

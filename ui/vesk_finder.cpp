@@ -7,7 +7,6 @@
 #include "device_error.h"
 #include "device_messages.h"
 #include "discovery.h"
-#include "hex_text.h"
 #include "message_box.h"
 #include "screen_artwork.h"
 #include "selected_device.h"
@@ -24,10 +23,6 @@
 
 namespace {
 
-const QString default_credential = QStringLiteral("plomb");
-const QString dhcp_choice = QStringLiteral("00");
-const QString static_choice = QStringLiteral("80");
-const QString no_block = QStringLiteral("-1");
 constexpr int search_delay_ms = 40;
 constexpr int search_after_static_ms = 3000;
 constexpr int search_after_dhcp_ms = 5500;
@@ -94,15 +89,6 @@ VESK_Finder::~VESK_Finder()
     delete connection;
 }
 
-QString VESK_Finder::format_mac(const QString &text)
-{
-    QString result;
-    for (qsizetype i = 0; i < text.size(); i += 2)
-        result += text.mid(i, 2).toUpper() + QLatin1Char('-');
-    result.chop(1);
-    return result;
-}
-
 // Tells a keyboard or mouse move of the current row apart from one the window makes, and
 // holds a row load back while a key or button is still down.
 bool VESK_Finder::eventFilter(QObject *watched, QEvent *event)
@@ -149,7 +135,7 @@ void VESK_Finder::enable_controls(bool enabled)
              static_cast<QWidget *>(ui->lineEdit_Name) })
         control->setEnabled(enabled);
     // With DHCP shown the address edits keep their state: the device picks its own.
-    if (shown_allocation() != dhcp_choice) {
+    if (shown_allocation() != dhcp_allocation) {
         ui->lineEdit_IPv4_Address->setEnabled(enabled);
         ui->lineEdit_Subnet_Mask->setEnabled(enabled);
         ui->lineEdit_Default_Gateway->setEnabled(enabled);
@@ -161,9 +147,9 @@ void VESK_Finder::enable_controls(bool enabled)
 QString VESK_Finder::shown_allocation() const
 {
     if (ui->radioButton_DHCP->isChecked())
-        return dhcp_choice;
+        return dhcp_allocation;
     if (ui->radioButton_Static->isChecked())
-        return static_choice;
+        return static_allocation;
     return ip_allocation_choice();
 }
 
@@ -228,16 +214,16 @@ void VESK_Finder::fill_device_table()
     for (qsizetype i = 0; i < addresses.size() && i < replies.size(); ++i) {
         const int row = int(i);
         table->setRowCount(row + 1);
-        const QString &reply = replies.at(i);
-        const QString hardware_address = reply.mid(reply_hardware_address_digit, 12);
-        const QString name = decode_name(reply.mid(reply_name_digit, reply_name_digits));
+        const Discovery_reply reply = read_discovery_reply(replies.at(i));
+        const QString &hardware_address = reply.hardware_hex;
+        const QString name = reply.name();
         QTableWidgetItem *address_item = centred_item(addresses.at(i).toString());
         address_item->setData(hardware_address_role, hardware_address);
         address_item->setData(listed_address_role, address_item->text());
         address_item->setData(listed_name_role, name);
         table->setItem(row, 0, address_item);
         table->setItem(row, 1, centred_item(name));
-        table->setItem(row, 2, centred_item(format_mac(hardware_address)));
+        table->setItem(row, 2, centred_item(hardware_address_display(hardware_address)));
     }
     table->setSortingEnabled(true);
 }
@@ -318,22 +304,14 @@ void VESK_Finder::report_applied_device_missing()
             warning_message);
 }
 
-void VESK_Finder::show_dhcp_settings()
+// The address fields can be edited only for a static address.
+void VESK_Finder::show_allocation(bool dhcp)
 {
-    ui->lineEdit_IPv4_Address->setEnabled(false);
-    ui->lineEdit_Subnet_Mask->setEnabled(false);
-    ui->lineEdit_Default_Gateway->setEnabled(false);
-    ui->radioButton_DHCP->setChecked(true);
-    ui->radioButton_Static->setChecked(false);
-}
-
-void VESK_Finder::show_static_settings()
-{
-    ui->lineEdit_IPv4_Address->setEnabled(true);
-    ui->lineEdit_Subnet_Mask->setEnabled(true);
-    ui->lineEdit_Default_Gateway->setEnabled(true);
-    ui->radioButton_DHCP->setChecked(false);
-    ui->radioButton_Static->setChecked(true);
+    ui->lineEdit_IPv4_Address->setEnabled(!dhcp);
+    ui->lineEdit_Subnet_Mask->setEnabled(!dhcp);
+    ui->lineEdit_Default_Gateway->setEnabled(!dhcp);
+    ui->radioButton_DHCP->setChecked(dhcp);
+    ui->radioButton_Static->setChecked(!dhcp);
 }
 
 void VESK_Finder::clear_ip_settings()
@@ -454,7 +432,7 @@ void VESK_Finder::select_row(int row)
 bool VESK_Finder::connect_to_selected_device()
 {
     try {
-        connection = new Device_connection(selected_ip(), default_credential, default_credential);
+        connection = new Device_connection(selected_ip(), factory_user, factory_password);
     } catch (const Device_error &) {
         const QString text = selected_ip();
         set_selected_ip(QString());
@@ -465,7 +443,7 @@ bool VESK_Finder::connect_to_selected_device()
         return false;
     }
     connection->set_hardware_key(selected_hardware_address());
-    if (connection->ip_allocation() == no_block) {
+    if (connection->ip_allocation() == no_block_text) {
         // Only a refusal asks for credentials: a device that gave no answer at all would
         // refuse the right ones too.
         if (connection->last_outcome() != Device_connection::Outcome::refused) {
@@ -475,15 +453,12 @@ bool VESK_Finder::connect_to_selected_device()
         Credentials_dialog dialog;
         dialog.exec();
     }
-    return connection->ip_allocation() != no_block;
+    return connection->ip_allocation() != no_block_text;
 }
 
 void VESK_Finder::show_device_settings()
 {
-    if (connection->ip_allocation() == static_choice)
-        show_static_settings();
-    else
-        show_dhcp_settings();
+    show_allocation(connection->ip_allocation() != static_allocation);
     ui->lineEdit_IPv4_Address->setText(connection->ip_address());
     ui->lineEdit_Subnet_Mask->setText(connection->subnet_mask());
     ui->lineEdit_Default_Gateway->setText(connection->default_gateway());
@@ -501,12 +476,12 @@ QString VESK_Finder::shown_device() const
 // a look at the other mode never reaches the device through a later write.
 void VESK_Finder::on_radioButton_DHCP_clicked()
 {
-    show_dhcp_settings();
+    show_allocation(true);
 }
 
 void VESK_Finder::on_radioButton_Static_clicked()
 {
-    show_static_settings();
+    show_allocation(false);
 }
 
 void VESK_Finder::on_pushButton_Apply_IP_clicked()

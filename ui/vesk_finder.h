@@ -24,9 +24,6 @@ public:
     explicit VESK_Finder(QWidget *parent = nullptr);
     ~VESK_Finder() override;
 
-    // Twelve hex digits as six upper-case pairs joined by "-".
-    static QString format_mac(const QString &text);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -68,8 +65,7 @@ private:
     };
 
     void enable_controls(bool enabled);
-    void show_dhcp_settings();
-    void show_static_settings();
+    void show_allocation(bool dhcp);
     void clear_ip_settings();
     void clear_panel();
     void drop_device();

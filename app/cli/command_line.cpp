@@ -1,22 +1,21 @@
 #include "command_line.h"
 
 #include "cli_error.h"
-#include "command_support.h"
-#include "command_table.h"
-#include "help_text.h"
+#include "commands.h"
+#include "config_block.h"
+#include "device_session.h"
+#include "input_checks.h"
+#include "output_formats.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
 
 namespace {
 
 const QString help_word = QStringLiteral("help");
-
-bool asks_for_help(const QString &argument)
-{
-    return argument == help_word || argument == QLatin1String("--help")
-        || argument == QLatin1String("-h");
-}
 
 QCommandLineOption help_option()
 {
@@ -54,7 +53,7 @@ Command_line::Command_line(const QStringList &arguments)
 int Command_line::run() const
 {
     try {
-        return dispatch(m_arguments.mid(1));
+        return dispatch();
     } catch (const Cli_error &error) {
         print_error(error.message());
         return error.code();
@@ -66,19 +65,28 @@ int Command_line::run() const
     }
 }
 
-int Command_line::dispatch(const QStringList &arguments) const
+int Command_line::dispatch() const
 {
+    QCommandLineParser parser;
+    const QCommandLineOption help = help_option();
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+    // The tool's own options come before the command; what follows belongs to the command
+    // and is parsed once the command is known.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    if (!parser.parse(m_arguments))
+        throw Cli_error(exit_bad_input,
+            QStringLiteral("unknown command \"%1\". ").arg(m_arguments.value(1)) + usage_hint());
+    const QStringList arguments = parser.positionalArguments();
+    if (parser.isSet(help))
+        return show_help(arguments);
+    if (parser.isSet(version))
+        parser.showVersion();
     if (arguments.isEmpty())
         throw Cli_error(exit_bad_input, QStringLiteral("no command given. ") + usage_hint());
-    const QString first = arguments.first();
-    if (asks_for_help(first))
+    if (arguments.first() == help_word)
         return show_help(arguments.mid(1));
-    if (first == QLatin1String("--version")) {
-        print_line(
-            QStringLiteral("vesk-finder-cli %1").arg(QCoreApplication::applicationVersion()));
-        return exit_done;
-    }
-    return run_command(command_named(first), arguments.mid(1));
+    return run_command(command_named(arguments.first()), arguments.mid(1));
 }
 
 const Command &Command_line::command_named(const QString &name) const
@@ -129,4 +137,186 @@ int Command_line::run_command(const Command &command, const QStringList &argumen
     const QStringList positional = parser.positionalArguments();
     check_argument_count(command, positional.size());
     return command.run({ parser, positional });
+}
+
+QList<Command> all_commands()
+{
+    return { list_command(), show_command(), set_command(), serial_command(), restart_command(),
+        factory_reset_command(), credentials_command(), assign_command(), backup_command(),
+        restore_command() };
+}
+
+namespace {
+
+// Qt's help leaves paragraphs as given: these are broken to fit 80 columns.
+const QString tool_description = QStringLiteral(
+    "Finds VESK serial-device servers on the local network segment by UDP broadcast\n"
+    "and reads and writes their settings. Every write is checked by reading it back.");
+
+const QString device_text = QStringLiteral(
+    "DEVICE is an IPv4 address or a hardware address, written 0a1b2c3d4e5f,\n"
+    "0A-1B-2C-3D-4E-5F or 0a:1b:2c:3d:4e:5f. An address that several devices share\n"
+    "is refused: name such a device by its hardware address.\n");
+
+const QString credentials_text = QStringLiteral(
+    "Devices are read and written with the user name and password \"%1\" unless\n"
+    "--user NAME is given; the password then comes from VESK_PASSWORD or a prompt,\n"
+    "never from the command line.\n");
+
+const QString environment_text
+    = QStringLiteral("Environment:\n"
+                     "  VESK_PASSWORD           The password for --user NAME.\n"
+                     "  VESK_NEW_USER, VESK_NEW_PASSWORD\n"
+                     "                          The pair that credentials stores.\n");
+
+const QString exit_status_text = QStringLiteral(
+    "Exit status:\n"
+    "  0  done (a write was read back as written)\n"
+    "  1  device not found, or it did not answer\n"
+    "  2  credentials refused\n"
+    "  3  bad input; nothing was sent\n"
+    "  4  written but not confirmed (no answer afterwards, or read back otherwise)\n");
+
+constexpr int command_column = 22;
+
+QString command_list(const QList<Command> &commands)
+{
+    QString text = QStringLiteral("Commands:");
+    for (const Command &command : commands)
+        text += QStringLiteral("\n  %1%2")
+                    .arg(command.name.leftJustified(command_column), command.summary);
+    return text
+        + QStringLiteral("\n  %1%2")
+              .arg(QStringLiteral("help [COMMAND]").leftJustified(command_column),
+                  QStringLiteral("Show this help, or a command's."));
+}
+
+} // namespace
+
+QString usage_hint()
+{
+    return QStringLiteral("Usage: vesk-finder-cli COMMAND [ARGUMENTS] [OPTIONS]; see "
+                          "vesk-finder-cli --help.");
+}
+
+QString tool_help(const QList<Command> &commands)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        tool_description + QStringLiteral("\n\n") + command_list(commands));
+    parser.addOption(help_option());
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("COMMAND"),
+        QStringLiteral("The command to run, then its arguments and options."),
+        QStringLiteral("COMMAND [ARGUMENTS] [OPTIONS]"));
+    return parser.helpText() + u'\n' + device_text + u'\n' + credentials_text.arg(factory_user)
+        + u'\n' + environment_text + u'\n' + exit_status_text;
+}
+
+QString command_help(const Command &command, const QList<QCommandLineOption> &options)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(command.summary);
+    parser.addOptions(options);
+    parser.addPositionalArgument(
+        command.name, command.description, (command.name + u' ' + command.synopsis).trimmed());
+    QString text = parser.helpText();
+    if (command.min_arguments > 0 && command.synopsis.contains(QStringLiteral("DEVICE")))
+        text += u'\n' + device_text;
+    return text + u'\n' + exit_status_text;
+}
+
+namespace {
+
+constexpr int default_wait_seconds = 10;
+
+} // namespace
+
+QCommandLineOption user_option()
+{
+    return QCommandLineOption(QStringLiteral("user"),
+        QStringLiteral("Log in as NAME; the password comes from "
+                       "VESK_PASSWORD or a prompt. Without it the "
+                       "factory pair is used."),
+        QStringLiteral("NAME"));
+}
+
+QCommandLineOption wait_option()
+{
+    return QCommandLineOption(QStringLiteral("wait"),
+        QStringLiteral("Search for the device again for up to SECONDS to "
+                       "confirm the write (default %1).")
+            .arg(default_wait_seconds),
+        QStringLiteral("SECONDS"));
+}
+
+std::optional<QString> option_value(const Command_input &input, const QString &name)
+{
+    const QStringList values = input.parser.values(name);
+    if (values.size() > 1)
+        throw Cli_error(exit_bad_input,
+            QStringLiteral("--%1 given %2 times (\"%3\")")
+                .arg(name)
+                .arg(values.size())
+                .arg(values.join(QStringLiteral("\", \""))));
+    if (values.isEmpty())
+        return std::nullopt;
+    return values.first();
+}
+
+void check_exclusive(const Command_input &input, const QString &first, const QString &second)
+{
+    if (input.parser.isSet(first) && input.parser.isSet(second))
+        throw Cli_error(
+            exit_bad_input, QStringLiteral("--%1 and --%2 exclude each other").arg(first, second));
+}
+
+int wait_seconds(const Command_input &input)
+{
+    const auto text = option_value(input, QStringLiteral("wait"));
+    return text ? checked_wait_seconds(*text, QStringLiteral("--wait")) : default_wait_seconds;
+}
+
+Discovered_device find_device(const Device_selector &selector)
+{
+    Device_search search;
+    search.run();
+    return search.find(selector);
+}
+
+QString device_label(const Discovered_device &device)
+{
+    return QStringLiteral("%1 (%2)").arg(
+        device.address, hardware_address_display(device.hardware_hex));
+}
+
+void print_out(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void print_line(const QString &text)
+{
+    print_out(text + u'\n');
+}
+
+void print_error(const QString &text)
+{
+    std::fprintf(stderr, "vesk-finder-cli: %s\n", text.toUtf8().constData());
+}
+
+int report_outcome(
+    const Discovered_device &device, const Check_outcome &outcome, const QString &done_text)
+{
+    if (!outcome.confirmed) {
+        print_error(QStringLiteral("%1: written but not confirmed: %2")
+                        .arg(device_label(device), outcome.problem));
+        return exit_not_confirmed;
+    }
+    QString line = QStringLiteral("%1: %2").arg(device_label(device), done_text);
+    if (outcome.address != device.address)
+        line += QStringLiteral("; now at %1").arg(outcome.address);
+    print_line(line);
+    return exit_done;
 }

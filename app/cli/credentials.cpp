@@ -3,15 +3,82 @@
 #include "cli_error.h"
 #include "credential_warning.h"
 #include "device_connection.h"
-#include "terminal_prompt.h"
 
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
-const QString default_credential = QStringLiteral("plomb");
+// Turns echo off for its lifetime, so that the terminal is put back however the read ends.
+class Echo_off
+{
+public:
+    Echo_off()
+    {
+        if (tcgetattr(STDIN_FILENO, &m_saved) != 0)
+            return;
+        termios quiet = m_saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        m_active = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+    }
+    ~Echo_off()
+    {
+        if (!m_active)
+            return;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+        // The user's Enter was not echoed either.
+        std::fputs("\n", stderr);
+    }
+    Echo_off(const Echo_off &) = delete;
+    Echo_off &operator=(const Echo_off &) = delete;
+
+private:
+    termios m_saved {};
+    bool m_active = false;
+};
+
+// Only a person at a terminal needs the question; a script piping the answer does not.
+void show_question(const QString &question)
+{
+    if (!isatty(STDIN_FILENO))
+        return;
+    std::fputs(question.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+QString Terminal_prompt::read_line()
+{
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return {};
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
+}
+
+QString Terminal_prompt::ask(const QString &question)
+{
+    show_question(question);
+    return read_line();
+}
+
+QString Terminal_prompt::ask_hidden(const QString &question)
+{
+    show_question(question);
+    if (!isatty(STDIN_FILENO))
+        return read_line();
+    const Echo_off echo_off;
+    return read_line();
+}
+
+namespace {
 
 void print_warning(const QString &text)
 {
@@ -37,7 +104,7 @@ Credentials::Credentials(const QString &user, const QString &password)
 
 Credentials Credentials::default_pair()
 {
-    return Credentials(default_credential, default_credential);
+    return Credentials(factory_user, factory_password);
 }
 
 Credentials Credentials::from_options(const QCommandLineParser &parser)
@@ -70,18 +137,14 @@ Credentials Credentials::new_pair()
     return Credentials(user, password);
 }
 
-// The device connection's own rule decides; its warning becomes the error message.
+// The device connection's own rule decides; its refusal becomes the error message.
 void Credentials::check(const QString &user, const QString &password, const QString &label)
 {
-    QString refusal;
-    set_credential_warning_handler([&refusal](const QString &text) { refusal = text; });
-    const bool accepted = check_credentials(user, password);
-    print_credential_warnings();
-    if (!accepted)
+    if (const std::optional<QString> refusal = credential_refusal(user, password))
         throw Cli_error(exit_bad_input,
             QStringLiteral("%1 \"%2\": %3 (user name and password take 1 to 6 "
                            "bytes each)")
-                .arg(label, user, refusal));
+                .arg(label, user, *refusal));
 }
 
 void print_credential_warnings()

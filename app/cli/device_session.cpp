@@ -2,17 +2,137 @@
 
 #include "cli_error.h"
 #include "config_block.h"
-#include "display_text.h"
+#include "discovery.h"
 #include "hex_text.h"
+#include "input_checks.h"
+#include "output_formats.h"
 #include "shared_texts.h"
+#include "transport.h"
+
+#include <QRegularExpression>
+#include <QUdpSocket>
+
+#include <algorithm>
 
 namespace {
 
-const QString dhcp_choice = QStringLiteral("00");
-const QString static_choice = QStringLiteral("80");
-const QString no_block = QStringLiteral("-1");
+// Six pairs, with one kind of separator throughout or none at all.
+QString hardware_hex_of(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9A-Fa-f]{2}([-:]?)[0-9A-Fa-f]{2}(?:\\1[0-9A-Fa-f]{2}){4}$"));
+    if (!pattern.match(text).hasMatch())
+        return {};
+    return QString(text).remove(u'-').remove(u':').toLower();
+}
 
 } // namespace
+
+Device_selector Device_selector::parse(const QString &text)
+{
+    Device_selector selector;
+    selector.m_text = text;
+    selector.m_hardware_hex = hardware_hex_of(text);
+    if (!selector.m_hardware_hex.isEmpty())
+        return selector;
+    if (!text.contains(u'.'))
+        throw Cli_error(exit_bad_input,
+            QStringLiteral("device \"%1\": neither an IPv4 address nor a hardware "
+                           "address (0a1b2c3d4e5f, 0A-1B-2C-3D-4E-5F, "
+                           "0a:1b:2c:3d:4e:5f)")
+                .arg(text));
+    selector.m_address = checked_device_address(text, QStringLiteral("device"));
+    return selector;
+}
+
+namespace {
+
+Discovered_device device_of_reply(const QString &reply)
+{
+    const Discovery_reply fields = read_discovery_reply(reply);
+    return { fields.address(), fields.hardware_hex, fields.name() };
+}
+
+bool listed_before(const Discovered_device &a, const Discovered_device &b)
+{
+    const quint32 address_a = address_value(a.address);
+    const quint32 address_b = address_value(b.address);
+    return address_a != address_b ? address_a < address_b : a.hardware_hex < b.hardware_hex;
+}
+
+QString hardware_list(const QList<Discovered_device> &devices)
+{
+    QStringList texts;
+    for (const Discovered_device &device : devices)
+        texts.append(hardware_address_display(device.hardware_hex));
+    return texts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+void Device_search::run()
+{
+    QUdpSocket socket;
+    run_discovery(socket);
+    if (discovery_port_taken(socket))
+        throw Cli_error(exit_not_found,
+            QStringLiteral("cannot listen on UDP port %1 (%2): another program holds it; "
+                           "close the other device tool (or search) and try again")
+                .arg(discovery_port)
+                .arg(socket.errorString()));
+    take_results();
+}
+
+void Device_search::take_results()
+{
+    m_devices.clear();
+    for (const QString &reply : discovery_replies()) {
+        if (reply.size() != discovery_reply_digits)
+            continue;
+        const Discovered_device device = device_of_reply(reply);
+        const bool seen = std::any_of(
+            m_devices.cbegin(), m_devices.cend(), [&](const Discovered_device &other) {
+                return other.hardware_hex == device.hardware_hex && other.address == device.address;
+            });
+        if (!seen)
+            m_devices.append(device);
+    }
+    std::sort(m_devices.begin(), m_devices.end(), listed_before);
+}
+
+std::optional<Discovered_device> Device_search::find_hardware(const QString &hardware_hex) const
+{
+    for (const Discovered_device &device : m_devices) {
+        if (device.hardware_hex == hardware_hex)
+            return device;
+    }
+    return std::nullopt;
+}
+
+Discovered_device Device_search::find(const Device_selector &selector) const
+{
+    if (selector.by_hardware_address()) {
+        if (const auto device = find_hardware(selector.hardware_hex()))
+            return *device;
+    } else {
+        QList<Discovered_device> matches;
+        for (const Discovered_device &device : m_devices) {
+            if (device.address == selector.address())
+                matches.append(device);
+        }
+        if (matches.size() > 1)
+            throw Cli_error(exit_bad_input,
+                QStringLiteral("%1 is the address of %2 devices (%3); name one by "
+                               "its hardware address")
+                    .arg(selector.address())
+                    .arg(matches.size())
+                    .arg(hardware_list(matches)));
+        if (matches.size() == 1)
+            return matches.first();
+    }
+    throw Cli_error(
+        exit_not_found, QStringLiteral("no device answered as %1").arg(selector.text()));
+}
 
 Device_session::Device_session(const Discovered_device &device, const Credentials &credentials)
     : m_device(device)
@@ -25,10 +145,10 @@ Device_session::Device_session(const Discovered_device &device, const Credential
 std::optional<Settings_record> Device_session::try_read()
 {
     const QString allocation = m_connection.ip_allocation();
-    if (allocation == no_block)
+    if (allocation == no_block_text)
         return std::nullopt;
     Settings_record record;
-    record.dhcp = allocation == dhcp_choice;
+    record.dhcp = allocation == dhcp_allocation;
     record.address = m_connection.ip_address();
     record.subnet_mask = m_connection.subnet_mask();
     record.default_gateway = m_connection.default_gateway();
@@ -74,7 +194,7 @@ QString Device_session::current_name() const
 
 void Device_session::set_pending_ip_settings(const Settings_record &wanted)
 {
-    set_ip_allocation_choice(wanted.dhcp ? dhcp_choice : static_choice);
+    set_ip_allocation_choice(wanted.dhcp ? dhcp_allocation : static_allocation);
     m_connection.set_ip_address(wanted.address);
     m_connection.set_subnet_mask(wanted.subnet_mask);
     m_connection.set_default_gateway(wanted.default_gateway);

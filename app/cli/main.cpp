@@ -1,12 +1,18 @@
 // vesk-finder-cli: the command-line companion of VESK Finder. It finds the devices by the
 // same broadcast search and reads and writes them through the same protocol library, for
-// scripts and for setting up many devices at once.
+// scripts and for setting up many devices at once. Everything but this entry is the
+// vesk_cli library, so that its pure parts can be tested in-process.
 //
-//   command_line      parses the command line and runs a command
-//   *_commands        the commands: list/show/backup, writes, restart/reset/credentials
-//   device_search     one discovery run and the devices it found
-//   device_session    a Device_connection tied to one device by its hardware address
+//   command_line      the command table, its help, parsing and dispatch; printing
+//   query_commands    list, show, backup
+//   write_commands    set, serial, restart, factory-reset, credentials, assign, restore
+//   device_session    naming a device, one discovery run, a Device_connection tied to
+//                     one device by its hardware address
+//   input_checks      what the user typed, checked before anything is sent
+//   output_formats    the settings record and the list as text, JSON and CSV
+//   credentials       the user name and password, from the environment or a prompt
 //   write_check       confirms a write by searching again and reading back
+//   cli_error         the exit statuses and the error that carries one
 
 #include "command_line.h"
 #include "credentials.h"

@@ -1,11 +1,9 @@
-#include "query_commands.h"
-
 #include "cli_error.h"
-#include "command_support.h"
+#include "command_line.h"
+#include "commands.h"
 #include "credentials.h"
-#include "device_list_output.h"
-#include "device_selector.h"
 #include "device_session.h"
+#include "output_formats.h"
 
 #include <QCommandLineParser>
 #include <QJsonDocument>
@@ -27,10 +25,9 @@ Settings_record read_device(const Command_input &input)
 
 int run_list(const Command_input &input)
 {
+    check_exclusive(input, QStringLiteral("json"), QStringLiteral("csv"));
     const bool json = input.parser.isSet(QStringLiteral("json"));
     const bool csv = input.parser.isSet(QStringLiteral("csv"));
-    if (json && csv)
-        throw Cli_error(exit_bad_input, QStringLiteral("--json and --csv exclude each other"));
     Device_search search;
     search.run();
     const QList<Discovered_device> &devices = search.devices();

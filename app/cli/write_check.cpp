@@ -1,6 +1,5 @@
 #include "write_check.h"
 
-#include "device_search.h"
 #include "device_session.h"
 
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "credentials.h"
-#include "settings_record.h"
+#include "output_formats.h"
 
 #include <QList>
 #include <QString>

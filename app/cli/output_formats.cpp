@@ -1,13 +1,79 @@
-#include "settings_record.h"
+#include "output_formats.h"
+
+#include "device_session.h"
 
 #include "cli_error.h"
-#include "display_text.h"
 #include "input_checks.h"
-#include "setting_names.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 
+#include <algorithm>
 #include <functional>
+
+QString printable_text(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result) {
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    }
+    return result;
+}
+
+namespace {
+
+constexpr int address_column_width = 15; // 255.255.255.255
+
+QString csv_field(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n')
+        && !text.contains(u'\r'))
+        return text;
+    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+} // namespace
+
+QString devices_as_text(const QList<Discovered_device> &devices)
+{
+    qsizetype name_width = 0;
+    for (const Discovered_device &device : devices)
+        name_width = std::max(name_width, printable_text(device.name).size());
+    QString text;
+    for (const Discovered_device &device : devices) {
+        // One arg() call: a name holding "%1" must not be taken for a place holder.
+        text += QStringLiteral("%1  %2  %3\n")
+                    .arg(device.address.leftJustified(address_column_width),
+                        printable_text(device.name).leftJustified(name_width),
+                        hardware_address_display(device.hardware_hex));
+    }
+    return text;
+}
+
+QString devices_as_json(const QList<Discovered_device> &devices)
+{
+    QJsonArray array;
+    for (const Discovered_device &device : devices) {
+        array.append(QJsonObject { { "address", device.address }, { "name", device.name },
+            { "hardware_address", hardware_address_display(device.hardware_hex) } });
+    }
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+}
+
+QString devices_as_csv(const QList<Discovered_device> &devices)
+{
+    QString text = QStringLiteral("address,name,hardware_address\n");
+    for (const Discovered_device &device : devices) {
+        text += QStringLiteral("%1,%2,%3\n")
+                    .arg(device.address, csv_field(device.name),
+                        hardware_address_display(device.hardware_hex));
+    }
+    return text;
+}
 
 namespace {
 

@@ -1,8 +1,25 @@
 #pragma once
 
+#include "discovery_reply.h"
+
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+// Text for people to read on a terminal, and the settings record with its JSON form.
+
+struct Discovered_device;
+
+// A device name is whatever the device sends: in a line for people, a control character
+// could break the columns or drive the terminal, so each becomes a question mark.
+QString printable_text(const QString &text);
+
+// The three forms of "list": aligned columns for people, JSON and CSV (with a header
+// line) for scripts. Each device is its address, name and hardware address.
+QString devices_as_text(const QList<Discovered_device> &devices);
+QString devices_as_json(const QList<Discovered_device> &devices);
+QString devices_as_csv(const QList<Discovered_device> &devices);
 
 // The settings of one device as the tool reads and writes them: what "show" prints, what
 // "backup" saves and "restore" writes back. The stored credentials are not part of it.
