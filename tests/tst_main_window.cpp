@@ -88,11 +88,16 @@ QStringList all_except(const QStringList &excluded)
     return result;
 }
 
-// Reaches the style option that QComboBox paints its current text with.
+// Reaches the style option that QComboBox paints its current text with. Through a pointer
+// to the member, not a cast: the box is no Combo_box_option, and a downcast to one is
+// undefined (UBSan reports it).
 class Combo_box_option : public QComboBox
 {
 public:
-    using QComboBox::initStyleOption;
+    static void of(const QComboBox *box, QStyleOptionComboBox *option)
+    {
+        (box->*&Combo_box_option::initStyleOption)(option);
+    }
 };
 
 QString mac_of(const QTableWidget *table, int row)
@@ -1165,7 +1170,7 @@ void Main_window_test::every_combo_box_item_reads_in_full()
         for (int i = 0; i < box->count(); ++i) {
             box->setCurrentIndex(i);
             QStyleOptionComboBox option;
-            static_cast<Combo_box_option *>(box)->initStyleOption(&option);
+            Combo_box_option::of(box, &option);
             const QRect field = box->style()->subControlRect(
                 QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
             // The label is drawn one pixel in from each side of the field.
