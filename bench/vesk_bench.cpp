@@ -16,7 +16,7 @@
 // the median of several runs.
 #include "emulator_process.h"
 #include "modal_box_answerer.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include "first_frame.h"
 

@@ -1,6 +1,6 @@
 #include "emulator_process.h"
 #include "modal_box_answerer.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include "change_credentials_dialog.h"
 #include "credentials_dialog.h"

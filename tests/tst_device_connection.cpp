@@ -5,7 +5,7 @@
 #include "device_connection.h"
 #include "device_error.h"
 #include "shared_texts.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include "device_connection.h"
 #include "discovery.h"
 #include "emulator_process.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 #include "shared_texts.h"
 #include "transport.h"
 

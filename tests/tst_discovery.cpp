@@ -4,7 +4,7 @@
 #include "discovery.h"
 #include "emulator_process.h"
 #include "transport.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include <QHostAddress>
 #include <QJsonArray>

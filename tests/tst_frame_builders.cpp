@@ -9,7 +9,7 @@
 #include "emulator_process.h"
 #include "frame_builders.h"
 #include "shared_texts.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include <QHostAddress>
 #include <QString>

@@ -7,7 +7,7 @@
 // bounds on durations are hang guards, not speed checks: speed is the benchmark's job.
 #include "emulator_process.h"
 #include "modal_box_answerer.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include "device_connection.h"
 #include "discovery.h"

@@ -1,6 +1,6 @@
 #include "emulator_process.h"
 #include "modal_box_answerer.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include "message_box.h"
 #include "selected_device.h"

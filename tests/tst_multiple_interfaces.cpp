@@ -1,5 +1,5 @@
 #include "emulator_process.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include "device_connection.h"
 #include "discovery.h"

@@ -5,7 +5,7 @@
 // VESK_SOAK_ROUNDS sets the count (1000 for the full run, about half an hour).
 #include "emulator_process.h"
 #include "modal_box_answerer.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include "message_box.h"
 #include "selected_device.h"
