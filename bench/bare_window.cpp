@@ -33,8 +33,8 @@ void labelled_edit(QWidget *parent, QBoxLayout *into, const QString &label)
     frame->layout()->addWidget(new QLineEdit(frame));
 }
 
-void labelled_combo(QWidget *parent, QBoxLayout *into, const QString &label,
-                    const QStringList &items)
+void labelled_combo(
+    QWidget *parent, QBoxLayout *into, const QString &label, const QStringList &items)
 {
     QFrame *frame = row_frame(parent, into);
     frame->layout()->addWidget(new QLabel(label, frame));
@@ -91,9 +91,10 @@ public:
 
         right_layout->addWidget(new QLabel(QStringLiteral("Serial port"), right));
         labelled_combo(right, right_layout, QStringLiteral("Speed"), { "9600", "115200" });
-        labelled_combo(right, right_layout, QStringLiteral("Flow"), { "None", "Hardware", "RS485" });
+        labelled_combo(
+            right, right_layout, QStringLiteral("Flow"), { "None", "Hardware", "RS485" });
         labelled_combo(right, right_layout, QStringLiteral("Mode"),
-                       { "UDP", "TCP Client", "UDP Server", "TCP Server", "HTTPD Client" });
+            { "UDP", "TCP Client", "UDP Server", "TCP Server", "HTTPD Client" });
         buttons(right, right_layout, { "Save" });
         buttons(right, right_layout, { "Restart", "Reset" });
         buttons(right, right_layout, { "Open", "Password" });

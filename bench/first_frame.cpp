@@ -50,7 +50,7 @@ bool First_frame_application::notify(QObject *receiver, QEvent *event)
     const QEvent::Type type = event->type();
     const bool paint = receiver == m_window && type == QEvent::Paint;
     const bool frame_event = receiver == m_window->windowHandle()
-            && (type == QEvent::Expose || type == QEvent::UpdateRequest);
+        && (type == QEvent::Expose || type == QEvent::UpdateRequest);
     const bool result = QApplication::notify(receiver, event);
     if (paint)
         m_painted = true;
@@ -68,8 +68,8 @@ void First_frame_application::report()
 {
     const int widgets = int(m_window->findChildren<QWidget *>().size()) + 1;
     std::printf("first_frame_ns %lld\nwidgets %d\npeak_rss_kb %lld\n",
-                static_cast<long long>(m_first_frame_ns), widgets,
-                static_cast<long long>(status_kb("VmHWM:")));
+        static_cast<long long>(m_first_frame_ns), widgets,
+        static_cast<long long>(status_kb("VmHWM:")));
     std::fflush(stdout);
     quit();
 }

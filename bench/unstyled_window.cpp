@@ -21,19 +21,19 @@ int main(int argc, char **argv)
     ui.tableWidget_Devices->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     ui.tableWidget_Devices->setSortingEnabled(true);
     // The controls that the tool's window disables until a device is clicked.
-    for (QWidget *control : { static_cast<QWidget *>(ui.pushButton_Apply_IP),
-                              static_cast<QWidget *>(ui.pushButton_Apply_Name),
-                              static_cast<QWidget *>(ui.pushButton_Apply_Credentials),
-                              static_cast<QWidget *>(ui.pushButton_Device_Restart),
-                              static_cast<QWidget *>(ui.pushButton_Open_Device),
-                              static_cast<QWidget *>(ui.pushButton_Factory_Reset),
-                              static_cast<QWidget *>(ui.pushButton_Save_COM),
-                              static_cast<QWidget *>(ui.radioButton_DHCP),
-                              static_cast<QWidget *>(ui.radioButton_Static),
-                              static_cast<QWidget *>(ui.lineEdit_Name),
-                              static_cast<QWidget *>(ui.lineEdit_IPv4_Address),
-                              static_cast<QWidget *>(ui.lineEdit_Subnet_Mask),
-                              static_cast<QWidget *>(ui.lineEdit_Default_Gateway) })
+    for (QWidget *control :
+        { static_cast<QWidget *>(ui.pushButton_Apply_IP),
+            static_cast<QWidget *>(ui.pushButton_Apply_Name),
+            static_cast<QWidget *>(ui.pushButton_Apply_Credentials),
+            static_cast<QWidget *>(ui.pushButton_Device_Restart),
+            static_cast<QWidget *>(ui.pushButton_Open_Device),
+            static_cast<QWidget *>(ui.pushButton_Factory_Reset),
+            static_cast<QWidget *>(ui.pushButton_Save_COM),
+            static_cast<QWidget *>(ui.radioButton_DHCP),
+            static_cast<QWidget *>(ui.radioButton_Static), static_cast<QWidget *>(ui.lineEdit_Name),
+            static_cast<QWidget *>(ui.lineEdit_IPv4_Address),
+            static_cast<QWidget *>(ui.lineEdit_Subnet_Mask),
+            static_cast<QWidget *>(ui.lineEdit_Default_Gateway) })
         control->setEnabled(false);
     ui.label_Loading->hide();
     application.watch(&window);

@@ -16,7 +16,7 @@
 // the median of several runs.
 #include "emulator_process.h"
 #include "modal_box_answerer.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include "first_frame.h"
 
@@ -298,8 +298,8 @@ Child_start start_child(const QString &program, const QString &platform)
 Startup_figures measure_startup(const QString &platform, int starts)
 {
     enum Probe { tool, bare, unstyled, probe_count };
-    const char *const programs[probe_count] = { VESK_BENCH_TOOL_WINDOW, VESK_BENCH_BARE_WINDOW,
-                                                VESK_BENCH_UNSTYLED_WINDOW };
+    const char *const programs[probe_count]
+        = { VESK_BENCH_TOOL_WINDOW, VESK_BENCH_BARE_WINDOW, VESK_BENCH_UNSTYLED_WINDOW };
     Startup_figures figures;
     figures.platform = platform;
     QList<double> ms[probe_count];
@@ -339,24 +339,26 @@ QString load_average()
 
 void print_discovery(const QList<Discovery_figures> &all)
 {
-    std::printf("\nDiscovery: one run_discovery (medians of the runs; the window is 0.5 s + 1.0 s)\n");
+    std::printf(
+        "\nDiscovery: one run_discovery (medians of the runs; the window is 0.5 s + 1.0 s)\n");
     std::printf("  %-8s %-5s %-11s %-11s %-5s %-16s %-16s %s\n", "devices", "runs", "answering",
-                "listed", "lost", "wall s (max)", "CPU s (max)", "goals");
+        "listed", "lost", "wall s (max)", "CPU s (max)", "goals");
     for (const Discovery_figures &f : all) {
         const bool nothing_lost = f.lost == 0 && f.listed_min == f.devices;
-        const bool in_time = qAbs(f.wall_s - mandated_search_s) <= mandated_search_s * search_tolerance;
+        const bool in_time
+            = qAbs(f.wall_s - mandated_search_s) <= mandated_search_s * search_tolerance;
         const bool cheap = f.cpu_s < search_cpu_goal_s;
         const QString answering = f.answering_min == f.answering_max
-                ? QString::number(f.answering_min)
-                : QStringLiteral("%1-%2").arg(f.answering_min).arg(f.answering_max);
+            ? QString::number(f.answering_min)
+            : QStringLiteral("%1-%2").arg(f.answering_min).arg(f.answering_max);
         const QString listed = f.listed_min == f.listed_max
-                ? QString::number(f.listed_min)
-                : QStringLiteral("%1-%2").arg(f.listed_min).arg(f.listed_max);
+            ? QString::number(f.listed_min)
+            : QStringLiteral("%1-%2").arg(f.listed_min).arg(f.listed_max);
         std::printf("  %-8d %-5d %-11s %-11s %-5d %.3f (%.3f)    %.4f (%.4f)  lost none: %s; 1.5 s "
                     "+-2%%: %s; CPU < 0.01 s: %s\n",
-                    f.devices, f.runs, qPrintable(answering), qPrintable(listed), f.lost, f.wall_s,
-                    f.wall_max_s, f.cpu_s, f.cpu_max_s, verdict(nothing_lost), verdict(in_time),
-                    verdict(cheap));
+            f.devices, f.runs, qPrintable(answering), qPrintable(listed), f.lost, f.wall_s,
+            f.wall_max_s, f.cpu_s, f.cpu_max_s, verdict(nothing_lost), verdict(in_time),
+            verdict(cheap));
     }
 }
 
@@ -364,16 +366,15 @@ void print_timing(const char *title, const QList<Timing> &all, double goal_ms)
 {
     std::printf("\n%s\n", title);
     std::printf("  %-8s %-7s %-9s %-10s %-8s %-8s %s\n", "devices", "count", "succeeded",
-                "median ms", "max ms", "CPU ms", "goal");
+        "median ms", "max ms", "CPU ms", "goal");
     for (const Timing &t : all) {
         std::printf("  %-8d %-7d %-9d %-10.1f %-8.1f %-8.2f %s\n", t.devices, t.count, t.succeeded,
-                    t.median_ms, t.max_ms, t.cpu_ms,
-                    goal_ms > 0 ? qPrintable(QStringLiteral("median within %1 ms: %2")
-                                                     .arg(goal_ms)
-                                                     .arg(QLatin1String(verdict(
-                                                             t.median_ms <= goal_ms
-                                                             && t.succeeded == t.count))))
-                                : "(the protocol waits 50 ms for the answer)");
+            t.median_ms, t.max_ms, t.cpu_ms,
+            goal_ms > 0 ? qPrintable(
+                QStringLiteral("median within %1 ms: %2")
+                    .arg(goal_ms)
+                    .arg(QLatin1String(verdict(t.median_ms <= goal_ms && t.succeeded == t.count))))
+                        : "(the protocol waits 50 ms for the answer)");
     }
 }
 
@@ -381,48 +382,47 @@ void print_startup(const QList<Startup_figures> &all)
 {
     std::printf("\nStart-up: fresh process to first frame, and peak resident memory (VmHWM)\n");
     std::printf("  %-10s %-5s %-14s %-14s %-6s %-14s %-14s %-6s %s\n", "platform", "runs",
-                "tool ms", "bare ms", "ratio", "tool MB", "bare MB", "ratio", "goals");
+        "tool ms", "bare ms", "ratio", "tool MB", "bare MB", "ratio", "goals");
     for (const Startup_figures &f : all) {
         const double time_ratio = f.bare_ms > 0 ? f.tool_ms / f.bare_ms : 0;
         const double memory_ratio = f.bare_peak_mb > 0 ? f.tool_peak_mb / f.bare_peak_mb : 0;
         std::printf("  %-10s %-5d %-14.1f %-14.1f %-6.2f %-14.1f %-14.1f %-6.2f start-up <= "
                     "1.3x: %s; memory <= 1.25x: %s\n",
-                    qPrintable(f.platform), f.runs, f.tool_ms, f.bare_ms, time_ratio,
-                    f.tool_peak_mb, f.bare_peak_mb, memory_ratio,
-                    verdict(f.runs > 0 && time_ratio <= startup_ratio_goal),
-                    verdict(f.runs > 0 && memory_ratio <= memory_ratio_goal));
+            qPrintable(f.platform), f.runs, f.tool_ms, f.bare_ms, time_ratio, f.tool_peak_mb,
+            f.bare_peak_mb, memory_ratio, verdict(f.runs > 0 && time_ratio <= startup_ratio_goal),
+            verdict(f.runs > 0 && memory_ratio <= memory_ratio_goal));
     }
     for (const Startup_figures &f : all) {
         if (f.bare_ms > 0 && f.bare_peak_mb > 0)
             std::printf("  %-10s the tool's form without its style sheets: %.1f ms (%.2fx the bare "
                         "window), %.1f MB (%.2fx)\n",
-                        qPrintable(f.platform), f.unstyled_ms, f.unstyled_ms / f.bare_ms,
-                        f.unstyled_peak_mb, f.unstyled_peak_mb / f.bare_peak_mb);
+                qPrintable(f.platform), f.unstyled_ms, f.unstyled_ms / f.bare_ms,
+                f.unstyled_peak_mb, f.unstyled_peak_mb / f.bare_peak_mb);
     }
     if (!all.isEmpty())
         std::printf("  widgets in the window, its own included: tool %d, bare %d\n",
-                    all.first().tool_widgets, all.first().bare_widgets);
+            all.first().tool_widgets, all.first().bare_widgets);
 }
 
 Options parse_options(const QCoreApplication &application)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-            QStringLiteral("Times discovery, fetches, row clicks and start-up of VESK Finder."));
+        QStringLiteral("Times discovery, fetches, row clicks and start-up of VESK Finder."));
     parser.addHelpOption();
-    const QCommandLineOption counts("devices", "Emulated device counts for discovery.", "list",
-                                    "1,100,1000");
-    const QCommandLineOption listed("listed", "Device count at which fetches and clicks are timed.",
-                                    "n", "1000");
+    const QCommandLineOption counts(
+        "devices", "Emulated device counts for discovery.", "list", "1,100,1000");
+    const QCommandLineOption listed(
+        "listed", "Device count at which fetches and clicks are timed.", "n", "1000");
     const QCommandLineOption runs("runs", "Discovery runs per device count.", "n", "5");
     const QCommandLineOption fetches("fetches", "Configuration fetches to time.", "n", "21");
     const QCommandLineOption clicks("clicks", "Row clicks to time.", "n", "21");
-    const QCommandLineOption starts("starts", "Fresh starts of each window per platform.", "n",
-                                    "21");
+    const QCommandLineOption starts(
+        "starts", "Fresh starts of each window per platform.", "n", "21");
     const QCommandLineOption platforms("platforms",
-                                       "Platforms for the start-up (default: offscreen, and xcb "
-                                       "when DISPLAY is set).",
-                                       "list");
+        "Platforms for the start-up (default: offscreen, and xcb "
+        "when DISPLAY is set).",
+        "list");
     const QCommandLineOption only("only", "Sections: discovery,fetch,click,startup.", "list");
     parser.addOptions({ counts, listed, runs, fetches, clicks, starts, platforms, only });
     parser.process(application);
@@ -458,22 +458,23 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     const Options options = parse_options(application);
     if (!in_private_network_namespace()) {
-        std::fprintf(stderr, "vesk-bench: sends broadcasts, so it runs only inside a private "
-                             "network namespace (use scripts/bench)\n");
+        std::fprintf(stderr,
+            "vesk-bench: sends broadcasts, so it runs only inside a private "
+            "network namespace (use scripts/bench)\n");
         return 2;
     }
     install_credential_warning_box();
 
     std::printf("VESK Finder benchmark: Qt %s, %s, %d cores, load average %s\n", qVersion(),
-                qPrintable(QSysInfo::prettyProductName()), QThread::idealThreadCount(),
-                qPrintable(load_average()));
+        qPrintable(QSysInfo::prettyProductName()), QThread::idealThreadCount(),
+        qPrintable(load_average()));
     std::fflush(stdout);
 
     QList<Discovery_figures> discovery;
     QList<Timing> fetch;
     QList<Timing> click;
     const bool network_sections = options.sections.contains("discovery")
-            || options.sections.contains("fetch") || options.sections.contains("click");
+        || options.sections.contains("fetch") || options.sections.contains("click");
     for (int devices : options.device_counts) {
         if (!network_sections)
             break;
@@ -507,11 +508,11 @@ int main(int argc, char **argv)
     if (!discovery.isEmpty())
         print_discovery(discovery);
     if (!fetch.isEmpty())
-        print_timing("Configuration fetch of a listed device (Device_connection::fetch_config)",
-                     fetch, 0);
+        print_timing(
+            "Configuration fetch of a listed device (Device_connection::fetch_config)", fetch, 0);
     if (!click.isEmpty())
         print_timing("Row click in the window (offscreen) until the panel is filled and painted",
-                     click, click_goal_ms);
+            click, click_goal_ms);
     if (!startup.isEmpty())
         print_startup(startup);
     return 0;

@@ -32,18 +32,18 @@ void check_address(const QString &block, QString (*decode)(const QString &), int
     const QByteArray stored = hex_to_bytes(field);
     // Stored last octet first.
     FUZZ_CHECK(address
-               == QStringLiteral("%1.%2.%3.%4")
-                          .arg(quint8(stored[3]))
-                          .arg(quint8(stored[2]))
-                          .arg(quint8(stored[1]))
-                          .arg(quint8(stored[0])));
+        == QStringLiteral("%1.%2.%3.%4")
+               .arg(quint8(stored[3]))
+               .arg(quint8(stored[2]))
+               .arg(quint8(stored[1]))
+               .arg(quint8(stored[0])));
 }
 
 void check_block(const QString &block)
 {
     const QString allocation = decode_ip_allocation(block);
-    FUZZ_CHECK(allocation == (block.mid(6, 2) == QLatin1String("40") ? QLatin1String("00")
-                                                                     : QLatin1String("80")));
+    FUZZ_CHECK(allocation
+        == (block.mid(6, 2) == QLatin1String("40") ? QLatin1String("00") : QLatin1String("80")));
     check_address(block, decode_ip_address, 18);
     check_address(block, decode_default_gateway, 26);
     check_address(block, decode_subnet_mask, 34);

@@ -34,7 +34,7 @@ void fill_lists(const QByteArray &input, int flags)
     for (int count = 0; count < max_datagrams && position + 5 <= input.size(); ++count) {
         const int length = quint8(input.at(position));
         const quint32 sender = (127u << 24) | quint32(quint8(input.at(position + 1))) << 16
-                | quint32(quint8(input.at(position + 2))) << 8 | quint8(input.at(position + 3));
+            | quint32(quint8(input.at(position + 2))) << 8 | quint8(input.at(position + 3));
         const int interface = quint8(input.at(position + 4));
         position += 5;
         QByteArray datagram = input.mid(position, length);
@@ -122,12 +122,12 @@ void check_locate(int flags, int chosen)
     const qsizetype index = chosen % addresses.size();
     const QString target = addresses.at(index).toString();
     const QString key = (flags & with_hardware_key)
-            ? discovery_replies().at(index).mid(reply_hardware_address_digit, 12)
-            : QString();
+        ? discovery_replies().at(index).mid(reply_hardware_address_digit, 12)
+        : QString();
     // The chosen entry itself satisfies is_listed's rule.
     FUZZ_CHECK(target.startsWith(QLatin1String("127.")));
-    FUZZ_CHECK(key.isEmpty() || discovery_replies().at(index).mid(reply_hardware_address_digit, 12)
-                       == key.toLower());
+    FUZZ_CHECK(key.isEmpty()
+        || discovery_replies().at(index).mid(reply_hardware_address_digit, 12) == key.toLower());
 
     Device_connection connection(target);
     connection.set_hardware_key(key);
@@ -149,8 +149,8 @@ void check_locate(int flags, int chosen)
     FUZZ_CHECK(connection.hardware_address_hex() == expected.hardware);
     FUZZ_CHECK(connection.name_field_hex() == expected.name_field);
     FUZZ_CHECK(connection.interface_index() == expected.interface);
-    FUZZ_CHECK(current_device_name()
-               == (expected.matched ? decode_name(expected.name_field) : sentinel));
+    FUZZ_CHECK(
+        current_device_name() == (expected.matched ? decode_name(expected.name_field) : sentinel));
     // The lists are read, never changed, by a lookup that needs no discovery.
     FUZZ_CHECK(discovered_addresses().size() == discovery_replies().size());
 }

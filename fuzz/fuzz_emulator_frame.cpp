@@ -45,8 +45,7 @@ void check_parse(const QByteArray &bytes, const Received_frame &frame)
     FUZZ_CHECK(frame.start_ok == (size > 0 && quint8(bytes.at(0)) == 0xff));
     FUZZ_CHECK(frame.size_ok == (frame.code_known && size == expected_size(frame.code)));
     FUZZ_CHECK(frame.length_ok
-               == (frame.code_known && size > 1
-                   && quint8(bytes.at(1)) == expected_size(frame.code) - 3));
+        == (frame.code_known && size > 1 && quint8(bytes.at(1)) == expected_size(frame.code) - 3));
     quint8 sum = 0;
     for (qsizetype i = 1; i + 1 < size; ++i)
         sum = quint8(sum + quint8(bytes.at(i)));
@@ -57,8 +56,8 @@ void check_parse(const QByteArray &bytes, const Received_frame &frame)
     FUZZ_CHECK(frame.payload == (size > 22 ? bytes.mid(21, size - 22) : QByteArray()));
     if (frame.well_formed())
         FUZZ_CHECK(size == expected_size(frame.code));
-    FUZZ_CHECK(Received_frame::is_discovery_request(bytes)
-               == (bytes == QByteArray::fromHex("ff010102")));
+    FUZZ_CHECK(
+        Received_frame::is_discovery_request(bytes) == (bytes == QByteArray::fromHex("ff010102")));
     const QJsonObject fields = frame.log_fields();
     FUZZ_CHECK(!QJsonDocument(fields).toJson(QJsonDocument::Compact).isEmpty());
 }
@@ -85,15 +84,16 @@ void act(Emulated_device &device, const Received_frame &frame)
         const quint8 allocation = quint8(block.at(config_block::allocation_offset));
         const quint8 sent = quint8(frame.payload.at(config_block::allocation_offset));
         FUZZ_CHECK(allocation == (sent == 0x00 ? 0x40 : sent));
-        FUZZ_CHECK(block.mid(config_block::settings_size) == before.mid(config_block::settings_size));
+        FUZZ_CHECK(
+            block.mid(config_block::settings_size) == before.mid(config_block::settings_size));
         break;
     }
     case command::serial:
         device.take_serial(frame.payload);
         FUZZ_CHECK(device.block().mid(config_block::serial_offset, config_block::serial_size)
-                   == frame.payload);
+            == frame.payload);
         FUZZ_CHECK(device.block().left(config_block::serial_offset)
-                   == before.left(config_block::serial_offset));
+            == before.left(config_block::serial_offset));
         break;
     case command::restart:
         device.restart(0);
@@ -113,7 +113,7 @@ void act(Emulated_device &device, const Received_frame &frame)
 QByteArray repaired_frame(const Emulated_device &device, const QByteArray &input)
 {
     static const int codes[] = { command::restart, command::read, command::commit,
-                                 command::settings, command::serial, command::factory_reset };
+        command::settings, command::serial, command::factory_reset };
     const int code = input.isEmpty() ? command::settings : codes[quint8(input.at(0)) % 6];
     const int size = expected_size(code);
     QByteArray frame;

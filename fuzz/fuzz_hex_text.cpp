@@ -63,11 +63,11 @@ void check_hex_to_ipv4(const QString &text)
     FUZZ_CHECK(is_dotted_quad(address));
     const QByteArray octets = hex_to_bytes(text);
     FUZZ_CHECK(address
-               == QStringLiteral("%1.%2.%3.%4")
-                          .arg(quint8(octets[0]))
-                          .arg(quint8(octets[1]))
-                          .arg(quint8(octets[2]))
-                          .arg(quint8(octets[3])));
+        == QStringLiteral("%1.%2.%3.%4")
+               .arg(quint8(octets[0]))
+               .arg(quint8(octets[1]))
+               .arg(quint8(octets[2]))
+               .arg(quint8(octets[3])));
 }
 
 void check_cut_at_nul(const QString &text)
@@ -112,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check_all(QString::fromLatin1(bytes));
     check_all(QString::fromUtf8(bytes));
     if (size >= 4) {
-        const int value = int(quint32(data[0]) << 24 | quint32(data[1]) << 16
-                              | quint32(data[2]) << 8 | data[3]);
+        const int value = int(
+            quint32(data[0]) << 24 | quint32(data[1]) << 16 | quint32(data[2]) << 8 | data[3]);
         const QString two = byte_to_hex(value);
         FUZZ_CHECK(two.size() == 2 && is_lower_hex_text(two));
         FUZZ_CHECK(hex_to_bytes(two) == QByteArray(1, char(value & 0xff)));

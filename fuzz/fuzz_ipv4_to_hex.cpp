@@ -45,7 +45,11 @@ void check(const QString &text)
     for (int i = 0; i < 4; ++i)
         FUZZ_CHECK(quint8(bytes.at(i)) == octets.at(i));
     FUZZ_CHECK(hex_to_ipv4(hex)
-               == QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]));
+        == QStringLiteral("%1.%2.%3.%4")
+               .arg(octets[0])
+               .arg(octets[1])
+               .arg(octets[2])
+               .arg(octets[3]));
     // The stored form of a settings frame: the same digit pairs, reversed.
     FUZZ_CHECK(reverse_hex_bytes(reverse_hex_bytes(hex)) == hex);
 }

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArray datagram = input.mid(position, length);
         position += datagram.size();
         const qint64 written = pair.sender.writeDatagram(
-                datagram, QHostAddress(QHostAddress::LocalHost), pair.receiver.localPort());
+            datagram, QHostAddress(QHostAddress::LocalHost), pair.receiver.localPort());
         FUZZ_CHECK(written == datagram.size());
         expected += bytes_to_hex(datagram);
     }

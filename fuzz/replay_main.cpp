@@ -103,13 +103,13 @@ int main(int argc, char **argv)
         timer.start();
         const int corpus = replay_folder(target, root.filePath(QStringLiteral("corpus/") + name));
         // A target without regression inputs has no folder: git keeps no empty ones.
-        const int regressions = qMax(
-                0, replay_folder(target, root.filePath(QStringLiteral("regressions/") + name)));
+        const int regressions
+            = qMax(0, replay_folder(target, root.filePath(QStringLiteral("regressions/") + name)));
         // A missing or empty corpus would make the replay pass without testing anything.
         const bool ok = corpus > 0;
         std::printf("%s %s: %d corpus inputs, %d regression inputs, %lld ms\n",
-                    ok ? "PASS" : "FAIL", target.name, corpus, regressions,
-                    static_cast<long long>(timer.elapsed()));
+            ok ? "PASS" : "FAIL", target.name, corpus, regressions,
+            static_cast<long long>(timer.elapsed()));
         ++(ok ? passed : failed);
     }
     std::printf("%d passed, %d failed\n", passed, failed);

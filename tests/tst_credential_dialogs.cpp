@@ -1,6 +1,6 @@
 #include "emulator_process.h"
 #include "modal_box_answerer.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include "change_credentials_dialog.h"
 #include "credentials_dialog.h"
@@ -206,7 +206,7 @@ void Credential_dialogs_test::login_refuses()
     if (sent) {
         QTRY_VERIFY(!frames_with_code(0x03).isEmpty());
     } else {
-        QTest::qWait(200);
+        QVERIFY(m_emulator->fence());
         QVERIFY(frames_with_code(0x03).isEmpty());
     }
     // A refused pair does not stay in force.
@@ -325,7 +325,7 @@ void Credential_dialogs_test::change_refused()
     QCOMPARE(text_of(dialog, "lineEdit_Current_username"), current_user);
     QCOMPARE(text_of(dialog, "lineEdit_Current_password"), current_pass);
     QCOMPARE(text_of(dialog, "lineEdit_New_password"), new_password);
-    QTest::qWait(200);
+    QVERIFY(m_emulator->fence());
     QVERIFY(frames_with_code(0x05).isEmpty());
     QCOMPARE(m_emulator->device_state(device_mac).value("password").toString(),
         QStringLiteral("kiln01"));
@@ -344,7 +344,7 @@ void Credential_dialogs_test::change_without_a_selected_device_touches_nothing()
     press_apply(dialog);
     QCOMPARE(answerer.texts().size(), 1);
     QVERIFY(answerer.texts().first().contains("No device is selected"));
-    QTest::qWait(200);
+    QVERIFY(m_emulator->fence());
     QVERIFY(m_emulator->log().isEmpty());
 }
 

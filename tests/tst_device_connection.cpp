@@ -4,8 +4,8 @@
 #include "credential_warning.h"
 #include "device_connection.h"
 #include "device_error.h"
+#include "protocol_test_support.h"
 #include "shared_texts.h"
-#include "window_test_support.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,9 +6,9 @@
 #include "device_connection.h"
 #include "discovery.h"
 #include "emulator_process.h"
+#include "protocol_test_support.h"
 #include "shared_texts.h"
 #include "transport.h"
-#include "window_test_support.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -19,8 +19,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int wait_ms = 5000;
 
 // Device settings as the emulator is told them; the expected values below follow from
 // these, not from anything the connection decodes.
@@ -64,24 +62,6 @@ QJsonObject spare_device()
 QString hex_of(const char *text)
 {
     return QString::fromLatin1(QByteArray(text).toHex());
-}
-
-// Sends a read without credentials to the device and waits for its refusal. The emulator
-// handles datagrams in the order they arrive, so once the refusal is back every datagram sent
-// before it has been acted on, logged and written to the state file.
-bool fence(const QString &mac)
-{
-    QByteArray frame = QByteArray::fromHex("ff1303") + QByteArray::fromHex(mac.toLatin1())
-        + QByteArray(12, '\0');
-    quint8 sum = 0;
-    for (int i = 1; i < frame.size(); ++i)
-        sum = quint8(sum + quint8(frame.at(i)));
-    frame.append(char(sum));
-    QUdpSocket socket;
-    if (!socket.bind(QHostAddress::AnyIPv4, 0))
-        return false;
-    socket.writeDatagram(frame, QHostAddress::Broadcast, device_port);
-    return socket.waitForReadyRead(wait_ms);
 }
 
 // The frames the emulator received from one local port, in order.
@@ -272,7 +252,7 @@ void TestDeviceConnectionNetwork::queries_decode_the_device_settings()
     QCOMPARE(connection.config_hex(), block_of(*emulator, device.value("mac").toString()));
 
     // The block was read once and then served from the cache; one search found the device.
-    QVERIFY(fence(device.value("mac").toString()));
+    QVERIFY(emulator->fence());
     QCOMPARE(codes_of(frames_from(*emulator, connection.command_port())), QList<int> { 3 });
     QCOMPARE(discovery_requests(*emulator), 1);
 }
@@ -289,7 +269,7 @@ void TestDeviceConnectionNetwork::frames_on_the_wire()
     connection.save_com(1, 3, 2);
     QCOMPARE(connection.ip_allocation(), QStringLiteral("80"));
     QCOMPARE(connection.apply_settings(), 1);
-    QVERIFY(fence(plc_mac));
+    QVERIFY(emulator->fence());
 
     // Start byte, length, code, hardware address, "plomb" twice, payload, checksum.
     const QString auth = QStringLiteral("0a1b2c3d4e5f"
@@ -339,7 +319,7 @@ void TestDeviceConnectionNetwork::frames_on_the_wire()
     }
     QCOMPARE(sent, expected);
     // Every exchange left from the one command socket: nothing else reached the devices.
-    QCOMPARE(emulator->frames_in().size(), expected.size() + 1);
+    QCOMPARE(emulator->frames_in().size(), expected.size());
     QCOMPARE(discovery_requests(*emulator), 1);
 
     const QJsonObject state = emulator->device_state(plc_mac);
@@ -359,7 +339,7 @@ void TestDeviceConnectionNetwork::commands_reach_only_the_addressed_device()
 
     Device_connection connection(spare_ip, QStringLiteral("plomb"), QStringLiteral("plomb"));
     connection.save_com(0, 1, 1);
-    QVERIFY(fence(spare_mac));
+    QVERIFY(emulator->fence());
     QJsonObject spare = emulator->device_state(spare_mac);
     QCOMPARE(spare.value("baud").toInt(), 9600);
     QCOMPARE(spare.value("flow").toString(), QStringLiteral("Hardware"));
@@ -367,7 +347,7 @@ void TestDeviceConnectionNetwork::commands_reach_only_the_addressed_device()
 
     connection.restart_device();
     connection.factory_reset();
-    QVERIFY(fence(spare_mac));
+    QVERIFY(emulator->fence());
     spare = emulator->device_state(spare_mac);
     QCOMPARE(spare.value("restarts").toInt(), 1);
     QCOMPARE(spare.value("factory_resets").toInt(), 1);
@@ -410,7 +390,7 @@ void TestDeviceConnectionNetwork::refused_pair_sends_no_command()
     connection.save_com(1, 3, 2);
     set_ip_allocation_choice(QStringLiteral("80"));
     QCOMPARE(connection.apply_settings(), -1);
-    QVERIFY(fence(plc_mac));
+    QVERIFY(emulator->fence());
 
     // Eleven operations, each one read that was refused at once: no second attempt, and no
     // restart, reset, serial or settings frame.
@@ -472,7 +452,7 @@ void TestDeviceConnectionNetwork::log_in()
     QVERIFY(connection.device_username().isEmpty());
     QVERIFY(connection.device_password().isEmpty());
 
-    QVERIFY(fence(scale_mac));
+    QVERIFY(emulator->fence());
     const QList<QJsonObject> frames = frames_from(*emulator, connection.command_port());
     QCOMPARE(frames.size(), reads);
     QCOMPARE(discovery_requests(*emulator), reads);
@@ -496,7 +476,7 @@ void TestDeviceConnectionNetwork::fetch_without_an_answer_gives_up_after_the_att
     QVERIFY(!connection.fetch_config());
     QVERIFY(connection.config_hex().isEmpty());
     QCOMPARE(connection.hardware_address_hex(), plc_mac);
-    QVERIFY(fence(spare_mac));
+    QVERIFY(emulator->fence());
     QCOMPARE(codes_of(frames_from(*emulator, connection.command_port())),
         QList<int>(3, 3)); // three attempts, each one read
     // One search for the whole fetch, not one per attempt.
@@ -523,10 +503,10 @@ void TestDeviceConnectionNetwork::fetch_never_sends_for_a_device_not_found()
     QVERIFY(connection.config_hex().isEmpty());
     QVERIFY(connection.hardware_address_hex().isEmpty());
     QVERIFY(current_device_name().isEmpty());
-    QVERIFY(fence(spare_mac));
+    QVERIFY(emulator->fence());
     // No frame without a hardware address: the command socket was never even bound.
     QCOMPARE(connection.command_port(), quint16(0));
-    QCOMPARE(emulator->frames_in().size(), 1); // the fence
+    QVERIFY(emulator->frames_in().isEmpty());
     QCOMPARE(discovery_requests(*emulator), 1);
 }
 
@@ -548,7 +528,7 @@ void TestDeviceConnectionNetwork::fetch_refuses_answers_joined_together()
         QByteArray("\xff\x01\x03\x04", 4), QHostAddress::LocalHost, connection.command_port());
     QVERIFY(connection.fetch_config());
     QCOMPARE(connection.config_hex(), block);
-    QVERIFY(fence(plc_mac));
+    QVERIFY(emulator->fence());
     const QList<int> codes = codes_of(frames_from(*emulator, connection.command_port()));
     // The first read, then at least two for the second fetch: the joined reply was retried.
     QVERIFY2(codes.size() >= 3, qPrintable(QString::number(codes.size())));
@@ -579,9 +559,9 @@ void TestDeviceConnectionNetwork::save_com_outside_the_lists_sends_nothing()
 
     Device_connection connection(plc_ip, QStringLiteral("plomb"), QStringLiteral("plomb"));
     connection.save_com(baud, work_mode, flow_control);
-    QVERIFY(fence(plc_mac));
+    QVERIFY(emulator->fence());
     QCOMPARE(connection.command_port(), quint16(0));
-    QCOMPARE(emulator->frames_in().size(), 1); // the fence
+    QVERIFY(emulator->frames_in().isEmpty());
     QCOMPARE(block_of(*emulator, plc_mac), block_before);
 }
 
@@ -598,7 +578,7 @@ void TestDeviceConnectionNetwork::apply_settings_without_allocation_choice_sends
     connection.set_default_gateway(QStringLiteral("192.168.1.1"));
     QVERIFY(ip_allocation_choice().isEmpty());
     QCOMPARE(connection.apply_settings(), -1);
-    QVERIFY(fence(plc_mac));
+    QVERIFY(emulator->fence());
     QCOMPARE(codes_of(frames_from(*emulator, connection.command_port())), QList<int> { 3 });
     QCOMPARE(block_of(*emulator, plc_mac), block_before);
 }
@@ -616,7 +596,7 @@ void TestDeviceConnectionNetwork::apply_settings_without_a_block_sends_nothing()
     connection.set_subnet_mask(QStringLiteral("255.255.255.0"));
     connection.set_default_gateway(QStringLiteral("192.168.1.1"));
     QCOMPARE(connection.apply_settings(), -1);
-    QVERIFY(fence(plc_mac));
+    QVERIFY(emulator->fence());
     QCOMPARE(codes_of(frames_from(*emulator, connection.command_port())), QList<int> { 3 });
     QCOMPARE(block_of(*emulator, plc_mac), block_before);
 }
@@ -644,7 +624,7 @@ void TestDeviceConnectionNetwork::apply_settings_keeps_the_pair_in_force()
     QCOMPARE(main_connection.apply_settings(), 1);
     QCOMPARE(main_connection.device_username(), QStringLiteral("admin"));
     QCOMPARE(main_connection.device_password(), QStringLiteral("vesk42"));
-    QVERIFY(fence(scale_mac));
+    QVERIFY(emulator->fence());
 
     const QList<QJsonObject> frames = frames_from(*emulator, main_connection.command_port());
     QCOMPARE(codes_of(frames), (QList<int> { 3, 3, 5, 4 }));
@@ -688,7 +668,7 @@ void TestDeviceConnectionNetwork::set_name_renames_and_stores_the_new_pair()
 
     // A later Apply IP authenticates with the new pair and keeps the new name.
     QCOMPARE(connection.apply_settings(), 1);
-    QVERIFY(fence(plc_mac));
+    QVERIFY(emulator->fence());
     const QList<QJsonObject> frames = frames_from(*emulator, connection.command_port());
     QCOMPARE(codes_of(frames), (QList<int> { 3, 5, 4, 5, 4 }));
     QCOMPARE(frames.at(1).value("username").toString(), QStringLiteral("plomb"));
@@ -749,7 +729,7 @@ void TestDeviceConnectionNetwork::set_name_input()
     QCOMPARE(connection.set_name(name, user, password), accepted);
     QVERIFY(!connection.name_pending());
     QVERIFY(m_warnings.isEmpty());
-    QVERIFY(fence(plc_mac));
+    QVERIFY(emulator->fence());
     const QList<QJsonObject> frames = frames_from(*emulator, connection.command_port());
     const QJsonObject state = emulator->device_state(plc_mac);
     if (accepted) {
@@ -785,7 +765,7 @@ void TestDeviceConnectionNetwork::set_name_refused_keeps_the_pair_in_force()
     QCOMPARE(connection.name_field_hex(), hex_of("Line 3") + QString(20, u'0'));
     QCOMPARE(current_device_name(), QStringLiteral("Line 3"));
     QVERIFY(!connection.name_pending());
-    QVERIFY(fence(plc_mac));
+    QVERIFY(emulator->fence());
     QCOMPARE(codes_of(frames_from(*emulator, connection.command_port())), QList<int> { 3 });
     QCOMPARE(emulator->device_state(plc_mac).value("name").toString(), QStringLiteral("Line 3"));
 }
@@ -808,7 +788,7 @@ void TestDeviceConnectionNetwork::set_name_failed_build_clears_the_pending_name(
     // The next Apply IP writes the old name, not the one of the failed rename.
     connection.set_default_gateway(QStringLiteral("192.168.1.1"));
     QCOMPARE(connection.apply_settings(), 1);
-    QVERIFY(fence(plc_mac));
+    QVERIFY(emulator->fence());
     const QList<QJsonObject> frames = frames_from(*emulator, connection.command_port());
     QCOMPARE(codes_of(frames), (QList<int> { 3, 5, 4 }));
     QCOMPARE(frames.at(1).value("hex").toString().mid(frame_name_digit, 32),
@@ -847,7 +827,7 @@ void TestDeviceConnectionNetwork::set_name_unchanged_sends_the_field_as_received
     QCOMPARE(current_device_name(), name);
     QVERIFY(connection.set_name(name, QStringLiteral("plomb"), QStringLiteral("plomb")));
     QCOMPARE(connection.name_field_hex(), field);
-    QVERIFY(fence(plc_mac));
+    QVERIFY(emulator->fence());
     const QList<QJsonObject> frames = frames_from(*emulator, connection.command_port());
     QCOMPARE(codes_of(frames), (QList<int> { 3, 5, 4 }));
     QCOMPARE(frames.at(1).value("hex").toString().mid(frame_name_digit, 32), field);
@@ -881,7 +861,7 @@ void TestDeviceConnectionNetwork::hardware_key_picks_one_of_two_devices_on_one_a
         QStringLiteral("Renamed"), QStringLiteral("plomb"), QStringLiteral("plomb")));
     QCOMPARE(listed_reply_of(first_mac).mid(38, 32), hex_of("Renamed") + QString(18, u'0'));
     QCOMPARE(listed_reply_of(second_mac), second_reply);
-    QVERIFY(fence(first_mac));
+    QVERIFY(emulator->fence());
     for (const QJsonObject &frame : frames_from(*emulator, keyed.command_port()))
         QCOMPARE(frame.value("target_mac").toString(), first_mac);
     QCOMPARE(emulator->device_state(first_mac).value("name").toString(), QStringLiteral("Renamed"));

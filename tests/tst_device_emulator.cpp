@@ -17,7 +17,6 @@ namespace {
 constexpr quint16 device_port = 1901;
 constexpr quint16 discovery_port = 4244;
 constexpr int reply_wait_ms = 3000; // bound for a datagram that must come
-constexpr int quiet_ms = 300; // how long to watch for datagrams that must not come
 constexpr int credential_width = 6;
 constexpr int name_width = 16;
 constexpr int block_size = 260;
@@ -151,19 +150,19 @@ QString sender_of(const QNetworkDatagram &datagram)
     return datagram.senderAddress().toString();
 }
 
-// Reads until `expected` datagrams came (each awaited at most reply_wait_ms), then watches
-// for quiet_ms more so that surplus datagrams are seen too.
-QList<QNetworkDatagram> collect(QUdpSocket &socket, int expected)
+// Reads until `expected` datagrams came (each awaited at most reply_wait_ms), then passes a
+// fence so that surplus datagrams, sent before the fence's answer, are seen too.
+QList<QNetworkDatagram> collect(QUdpSocket &socket, int expected, const Emulator_process &emulator)
 {
     QList<QNetworkDatagram> datagrams;
     while (datagrams.size() < expected && socket.waitForReadyRead(reply_wait_ms)) {
         while (socket.hasPendingDatagrams())
             datagrams.append(socket.receiveDatagram());
     }
-    while (socket.waitForReadyRead(quiet_ms)) {
-        while (socket.hasPendingDatagrams())
-            datagrams.append(socket.receiveDatagram());
-    }
+    if (!emulator.fence(reply_wait_ms))
+        QTest::qFail("the emulator did not answer the fence", __FILE__, __LINE__);
+    while (socket.hasPendingDatagrams())
+        datagrams.append(socket.receiveDatagram());
     return datagrams;
 }
 
@@ -188,6 +187,11 @@ void check_discovery_reply(const QList<QNetworkDatagram> &replies, const QJsonOb
 class Tool_side
 {
 public:
+    explicit Tool_side(const Emulator_process &emulator)
+        : m_emulator(emulator)
+    {
+    }
+
     bool bind()
     {
         return m_discovery.bind(QHostAddress::AnyIPv4, discovery_port)
@@ -197,13 +201,13 @@ public:
     QList<QNetworkDatagram> discover(int expected)
     {
         m_discovery.writeDatagram(discovery_request, QHostAddress::Broadcast, device_port);
-        return collect(m_discovery, expected);
+        return collect(m_discovery, expected, m_emulator);
     }
 
     QList<QNetworkDatagram> command(const QByteArray &bytes, int expected = 0)
     {
         m_commands.writeDatagram(bytes, QHostAddress::Broadcast, device_port);
-        return collect(m_commands, expected);
+        return collect(m_commands, expected, m_emulator);
     }
 
     void send(const QByteArray &bytes)
@@ -214,6 +218,7 @@ public:
     QUdpSocket &discovery_socket() { return m_discovery; }
 
 private:
+    const Emulator_process &m_emulator;
     QUdpSocket m_discovery;
     QUdpSocket m_commands;
 };
@@ -286,7 +291,7 @@ void Tst_device_emulator::discovery()
         devices.append(Emulator_process::device(QStringLiteral("127.10.0.%1").arg(n),
             QStringLiteral("02000000000%1").arg(n), QStringLiteral("Device-000%1").arg(n)));
     QCOMPARE(emulator.devices_state().size(), devices.size());
-    Tool_side tool;
+    Tool_side tool(emulator);
     QVERIFY(tool.bind());
 
     const QList<QNetworkDatagram> replies = tool.discover(int(devices.size()));
@@ -323,7 +328,7 @@ void Tst_device_emulator::discovery_faults()
     const QJsonObject normal = Emulator_process::device("10.0.0.7", "020000aabbcc", "Normal");
     Emulator_process emulator({ with(lab_device(), faults), normal });
     QVERIFY(emulator.started());
-    Tool_side tool;
+    Tool_side tool(emulator);
     QVERIFY(tool.bind());
 
     const QList<QNetworkDatagram> replies = tool.discover(count + 1);
@@ -381,7 +386,7 @@ void Tst_device_emulator::read()
         = with(lab_device(), { { "username", stored_username }, { "password", stored_password } });
     Emulator_process emulator({ device });
     QVERIFY(emulator.started());
-    Tool_side tool;
+    Tool_side tool(emulator);
     QVERIFY(tool.bind());
 
     const QList<QNetworkDatagram> replies = tool.command(request, reply_size ? 1 : 0);
@@ -447,7 +452,7 @@ void Tst_device_emulator::block_fields()
     const QJsonObject device = with(lab_device(), changes);
     Emulator_process emulator({ device });
     QVERIFY(emulator.started());
-    Tool_side tool;
+    Tool_side tool(emulator);
     QVERIFY(tool.bind());
 
     const QByteArray request = frame(read_code, lab_mac, device["username"].toString().toUtf8(),
@@ -487,7 +492,7 @@ void Tst_device_emulator::silent_device()
     Emulator_process emulator(
         { with(lab_device(), { { QString(knob).replace(' ', '_'), true } }) });
     QVERIFY(emulator.started());
-    Tool_side tool;
+    Tool_side tool(emulator);
     QVERIFY(tool.bind());
 
     QCOMPARE(tool.discover(discovery_answers).size(), discovery_answers);
@@ -507,7 +512,7 @@ void Tst_device_emulator::read_delay()
     constexpr int delay_ms = 300;
     Emulator_process emulator({ with(lab_device(), { { "read_delay_ms", delay_ms } }) });
     QVERIFY(emulator.started());
-    Tool_side tool;
+    Tool_side tool(emulator);
     QVERIFY(tool.bind());
 
     QCOMPARE(tool.command(default_frame(read_code), 1).size(), 1);
@@ -537,7 +542,7 @@ void Tst_device_emulator::settings_frame()
     QFETCH(quint8, read_back);
     Emulator_process emulator({ lab_device() });
     QVERIFY(emulator.started());
-    Tool_side tool;
+    Tool_side tool(emulator);
     QVERIFY(tool.bind());
     const Ip_settings ip { allocation, new_ip, "10.20.30.1", "255.0.0.0", "Renamed", "newusr",
         "newpwd" };
@@ -594,7 +599,7 @@ void Tst_device_emulator::serial_frame()
     QVERIFY(emulator.started());
     const QByteArray before
         = QByteArray::fromHex(emulator.device_state(lab_mac)["block"].toString().toLatin1());
-    Tool_side tool;
+    Tool_side tool(emulator);
     QVERIFY(tool.bind());
 
     const QByteArray payload = serial_payload(baud, flow, work_mode);
@@ -615,7 +620,7 @@ void Tst_device_emulator::restart_silences_the_device()
     constexpr int restart_ms = 3000;
     Emulator_process emulator({ with(lab_device(), { { "restart_ms", restart_ms } }) });
     QVERIFY(emulator.started());
-    Tool_side tool;
+    Tool_side tool(emulator);
     QVERIFY(tool.bind());
 
     QElapsedTimer since_restart;
@@ -637,7 +642,7 @@ void Tst_device_emulator::factory_reset_restores_the_configuration()
     Emulator_process emulator({ lab_device() });
     QVERIFY(emulator.started());
     const QJsonObject initial = emulator.device_state(lab_mac);
-    Tool_side tool;
+    Tool_side tool(emulator);
     QVERIFY(tool.bind());
     const Ip_settings ip { 0x80, "192.168.9.9", "192.168.9.1", "255.255.255.0", "Moved", "u", "p" };
 
@@ -666,7 +671,7 @@ void Tst_device_emulator::address_outside_the_local_ranges()
 {
     Emulator_process emulator({ lab_device() });
     QVERIFY(emulator.started());
-    Tool_side tool;
+    Tool_side tool(emulator);
     QVERIFY(tool.bind());
     // A documentation address: not local in the namespace, and routed nowhere.
     const Ip_settings ip { 0x80, "203.0.113.5", "203.0.113.1", "255.255.255.0", "Far", "plomb",
@@ -735,7 +740,7 @@ void Tst_device_emulator::ignored_datagrams()
     Emulator_process emulator({ lab_device() });
     QVERIFY(emulator.started());
     const QJsonArray initial = emulator.devices_state();
-    Tool_side tool;
+    Tool_side tool(emulator);
     QVERIFY(tool.bind());
 
     QCOMPARE(tool.command(datagram).size(), 0);
@@ -759,7 +764,7 @@ void Tst_device_emulator::two_thousand_devices()
     constexpr int receive_buffer = 8 * 1024 * 1024;
     Emulator_process emulator({}, devices);
     QVERIFY(emulator.started());
-    Tool_side tool;
+    Tool_side tool(emulator);
     QVERIFY(tool.bind());
     QUdpSocket &socket = tool.discovery_socket();
     socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receive_buffer);

@@ -3,8 +3,8 @@
 // taken. Each test starts its own emulator; every run takes its full 1.5 s window.
 #include "discovery.h"
 #include "emulator_process.h"
+#include "protocol_test_support.h"
 #include "transport.h"
-#include "window_test_support.h"
 
 #include <QHostAddress>
 #include <QJsonArray>

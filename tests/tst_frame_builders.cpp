@@ -8,8 +8,8 @@
 #include "discovery.h"
 #include "emulator_process.h"
 #include "frame_builders.h"
+#include "protocol_test_support.h"
 #include "shared_texts.h"
-#include "window_test_support.h"
 
 #include <QHostAddress>
 #include <QString>

@@ -7,7 +7,7 @@
 // bounds on durations are hang guards, not speed checks: speed is the benchmark's job.
 #include "emulator_process.h"
 #include "modal_box_answerer.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include "device_connection.h"
 #include "discovery.h"
@@ -563,7 +563,7 @@ void Hostile_network_test::answer_left_over_from_an_earlier_read()
     QVERIFY(connection.fetch_config());
     QCOMPARE(connection.config_hex(), block);
     QVERIFY(m_emulator->wait_for_frames_in(1 + reads));
-    QTest::qWait(100); // a further read, were one sent, would be logged by now
+    QVERIFY(m_emulator->fence()); // a further read, were one sent, is logged by now
     QCOMPARE(reads_from(*m_emulator, port), 1 + reads);
     // Nothing is left over for the exchange after it.
     QVERIFY(connection.fetch_config());
@@ -600,7 +600,7 @@ void Hostile_network_test::taken_discovery_port()
     QVERIFY(!run_discovery(socket));
     QCOMPARE(discovery_replies(), replies);
     QCOMPARE(discovered_addresses(), addresses);
-    QTest::qWait(100); // a request in flight would be logged by now
+    QVERIFY(m_emulator->fence()); // a request sent is logged by now
     // The failed run sent nothing: the holder would have seen the answers otherwise.
     QCOMPARE(discovery_requests(*m_emulator), 1);
     QVERIFY(!holder.hasPendingDatagrams());

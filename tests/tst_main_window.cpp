@@ -1,6 +1,6 @@
 #include "emulator_process.h"
 #include "modal_box_answerer.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include "message_box.h"
 #include "selected_device.h"
@@ -88,11 +88,16 @@ QStringList all_except(const QStringList &excluded)
     return result;
 }
 
-// Reaches the style option that QComboBox paints its current text with.
+// Reaches the style option that QComboBox paints its current text with. Through a pointer
+// to the member, not a cast: the box is no Combo_box_option, and a downcast to one is
+// undefined (UBSan reports it).
 class Combo_box_option : public QComboBox
 {
 public:
-    using QComboBox::initStyleOption;
+    static void of(const QComboBox *box, QStyleOptionComboBox *option)
+    {
+        (box->*&Combo_box_option::initStyleOption)(option);
+    }
 };
 
 QString mac_of(const QTableWidget *table, int row)
@@ -176,7 +181,6 @@ private:
     QList<QJsonObject> frames_with_code(int code) const;
     bool handled(int code) const;
     bool nothing_arrives(int code = -1) const;
-    bool no_frame_since_fence(int code) const;
     void wait_until_loaded(const QString &ip) const;
     QStringList device_controls_enabled() const;
 
@@ -274,17 +278,11 @@ bool Main_window_test::handled(int code) const
     return QTest::qWaitFor([&] { return !frames_with_code(code).isEmpty(); }, 5000);
 }
 
-// A frame in flight would show up in the log within this time.
+// Waits on a fence rather than a clock: every frame the window sent is logged by then.
 bool Main_window_test::nothing_arrives(int code) const
 {
-    QTest::qWait(200);
-    return code < 0 ? m_emulator->frames_in().isEmpty() : frames_with_code(code).isEmpty();
-}
-
-// Waits on a fence rather than a clock: every frame the window sent is logged by then.
-bool Main_window_test::no_frame_since_fence(int code) const
-{
-    return m_emulator->fence() && frames_with_code(code).isEmpty();
+    return m_emulator->fence()
+        && (code < 0 ? m_emulator->frames_in().isEmpty() : frames_with_code(code).isEmpty());
 }
 
 void Main_window_test::wait_until_loaded(const QString &ip) const
@@ -587,7 +585,7 @@ void Main_window_test::apply_ip_without_selection_asks_for_one()
     Modal_box_answerer answerer;
     child<QPushButton>("pushButton_Apply_IP")->click();
     QCOMPARE(answerer.texts(), QStringList { "Select device" });
-    QVERIFY(no_frame_since_fence(0x05));
+    QVERIFY(nothing_arrives(0x05));
 }
 
 void Main_window_test::apply_ip_after_login_keeps_the_stored_pair()
@@ -756,7 +754,7 @@ void Main_window_test::work_mode_beyond_the_list_shows_no_item_and_is_not_writte
     QCOMPARE(answerer.texts().size(), 1);
     QVERIFY2(answerer.texts().first().startsWith("Nothing was sent: choose"),
         qPrintable(answerer.texts().first()));
-    QVERIFY(no_frame_since_fence(0x06));
+    QVERIFY(nothing_arrives(0x06));
 }
 
 void Main_window_test::devices_sharing_an_address_stay_apart()
@@ -1036,7 +1034,7 @@ void Main_window_test::factory_reset_asks_first()
         qPrintable(question.text));
     if (!confirm) {
         QCOMPARE(answerer.texts().size(), 1);
-        QVERIFY(no_frame_since_fence(0x0B));
+        QVERIFY(nothing_arrives(0x0B));
         QCOMPARE(enabled_controls().size(), governed_controls.size());
         return;
     }
@@ -1144,7 +1142,7 @@ void Main_window_test::every_combo_box_item_reads_in_full()
         for (int i = 0; i < box->count(); ++i) {
             box->setCurrentIndex(i);
             QStyleOptionComboBox option;
-            static_cast<Combo_box_option *>(box)->initStyleOption(&option);
+            Combo_box_option::of(box, &option);
             const QRect field = box->style()->subControlRect(
                 QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
             // The label is drawn one pixel in from each side of the field.

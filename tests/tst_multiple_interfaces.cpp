@@ -1,10 +1,11 @@
 #include "emulator_process.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include "device_connection.h"
 #include "discovery.h"
 #include "shared_texts.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QProcess>
 #include <QStandardPaths>
@@ -27,12 +28,13 @@ struct Segment
     QString device_ip;
     QString device_mac;
     QString device_name;
+    QString fence_ip; // the emulator's fence device, in the device range
 };
 
 const Segment segment_a { "vesk-a", "198.18.1.1/24", "198.18.1.2/24", "198.18.1.128/25",
-    "198.18.1.150", "02b000000001", "Segment A press" };
+    "198.18.1.150", "02b000000001", "Segment A press", "198.18.1.250" };
 const Segment segment_b { "vesk-b", "198.18.2.1/24", "198.18.2.2/24", "198.18.2.128/25",
-    "198.18.2.150", "02b000000002", "Segment B oven" };
+    "198.18.2.150", "02b000000002", "Segment B oven", "198.18.2.250" };
 
 bool run(const QStringList &command)
 {
@@ -76,11 +78,18 @@ QStringList Multiple_interfaces_test::enter(const QProcess &holder) const
 
 bool Multiple_interfaces_test::wire(const Segment &segment, QProcess &holder)
 {
-    // The holder keeps the segment's namespace alive for the whole test.
-    holder.start("unshare", { "-n", "sleep", "600" });
+    // The holder keeps the segment's namespace alive for the whole test. It says "ready"
+    // from inside the new namespace, so the namespace exists once the line is read.
+    holder.start("unshare", { "-n", "sh", "-c", "echo ready && exec sleep 600" });
     if (!holder.waitForStarted(5000))
         return false;
-    QTest::qWait(200);
+    QDeadlineTimer deadline(5000);
+    while (!holder.canReadLine()) {
+        if (deadline.hasExpired() || !holder.waitForReadyRead(int(deadline.remainingTime())))
+            return false;
+    }
+    if (holder.readLine() != "ready\n")
+        return false;
     const QString peer = segment.link + "-seg";
     const QString pid = QString::number(holder.processId());
     const QStringList in_segment = enter(holder);
@@ -112,7 +121,7 @@ void Multiple_interfaces_test::initTestCase()
         auto emulator = std::make_unique<Emulator_process>(
             QJsonArray { Emulator_process::device(
                 segment->device_ip, segment->device_mac, segment->device_name) },
-            enter(segment == &segment_a ? m_holder_a : m_holder_b));
+            enter(segment == &segment_a ? m_holder_a : m_holder_b), segment->fence_ip);
         QVERIFY(emulator->started());
         (segment == &segment_a ? m_emulator_a : m_emulator_b) = std::move(emulator);
     }
@@ -187,7 +196,7 @@ void Multiple_interfaces_test::commands_leave_by_the_device_segment_only()
     QCOMPARE(moved.work_mode_index(), 2);
     QCOMPARE(moved.flow_control_index(), 1);
 
-    QTest::qWait(200);
+    QVERIFY(emulator_of(other).fence());
     QVERIFY(emulator_of(other).frames_in().isEmpty());
     for (const QJsonObject &frame : emulator_of(target).frames_in())
         QCOMPARE(frame.value("target_mac").toString(), target.device_mac);

@@ -5,7 +5,7 @@
 // VESK_SOAK_ROUNDS sets the count (1000 for the full run, about half an hour).
 #include "emulator_process.h"
 #include "modal_box_answerer.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include "message_box.h"
 #include "selected_device.h"
@@ -83,11 +83,7 @@ private slots:
     void search_click_and_save_com_stay_flat();
 
 private:
-    template<class T>
-    T *child(const QString &name) const
-    {
-        return m_window->findChild<T *>(name);
-    }
+    template<class T> T *child(const QString &name) const { return m_window->findChild<T *>(name); }
     bool search();
     bool click_row(int row);
 
@@ -124,9 +120,9 @@ void Soak_test::search_click_and_save_com_stay_flat()
 {
     const int rounds = environment_number("VESK_SOAK_ROUNDS", default_rounds, 1, max_rounds);
     const int sample_every = environment_number(
-            "VESK_SOAK_SAMPLE_EVERY", rounds >= 200 ? 50 : qMax(1, rounds / 5), 1, max_rounds);
+        "VESK_SOAK_SAMPLE_EVERY", rounds >= 200 ? 50 : qMax(1, rounds / 5), 1, max_rounds);
     qInfo("soak: %d rounds against %d devices, a sample every %d rounds", rounds, device_count,
-          sample_every);
+        sample_every);
 
     reset_process_wide_values();
     set_selected_ip(QString());
@@ -165,13 +161,13 @@ void Soak_test::search_click_and_save_com_stay_flat()
         child<QComboBox>("comboBox_Work_Mode")->setCurrentIndex(work_mode);
         child<QPushButton>("pushButton_Save_COM")->click();
         const bool written = QTest::qWaitFor(
-                [&] {
-                    const QJsonObject state = emulator.device_state(mac);
-                    return state.value("baud").toInteger() == QByteArray(baud_names[baud]).toInt()
-                            && state.value("flow").toString() == QLatin1String(flow_names[flow])
-                            && state.value("work_mode").toInt() == work_mode;
-                },
-                write_timeout_ms);
+            [&] {
+                const QJsonObject state = emulator.device_state(mac);
+                return state.value("baud").toInteger() == QByteArray(baud_names[baud]).toInt()
+                    && state.value("flow").toString() == QLatin1String(flow_names[flow])
+                    && state.value("work_mode").toInt() == work_mode;
+            },
+            write_timeout_ms);
         QVERIFY2(written, qPrintable(QStringLiteral("round %1: Save COM not stored").arg(round)));
 
         if ((round + 1) % sample_every == 0) {
@@ -180,7 +176,7 @@ void Soak_test::search_click_and_save_com_stay_flat()
             QCoreApplication::processEvents();
             samples.append({ round + 1, open_descriptor_count(), resident_kb() });
             qInfo("soak: round %d: %d open descriptors, VmRSS %lld kB, %lld s", round + 1,
-                  samples.last().descriptors, samples.last().rss_kb, clock.elapsed() / 1000);
+                samples.last().descriptors, samples.last().rss_kb, clock.elapsed() / 1000);
         }
     }
     QVERIFY(answerer.texts().isEmpty());
@@ -191,15 +187,16 @@ void Soak_test::search_click_and_save_com_stay_flat()
     const Sample &base = samples.first();
     for (const Sample &sample : samples) {
         QVERIFY2(sample.descriptors == base.descriptors,
-                 qPrintable(QStringLiteral("round %1: %2 descriptors, %3 after the warm-up")
-                                    .arg(sample.round)
-                                    .arg(sample.descriptors)
-                                    .arg(base.descriptors)));
-        QVERIFY2(!resident_memory_is_meaningful || sample.rss_kb - base.rss_kb < rss_growth_limit_kb,
-                 qPrintable(QStringLiteral("round %1: VmRSS %2 kB, %3 kB after the warm-up")
-                                    .arg(sample.round)
-                                    .arg(sample.rss_kb)
-                                    .arg(base.rss_kb)));
+            qPrintable(QStringLiteral("round %1: %2 descriptors, %3 after the warm-up")
+                           .arg(sample.round)
+                           .arg(sample.descriptors)
+                           .arg(base.descriptors)));
+        QVERIFY2(
+            !resident_memory_is_meaningful || sample.rss_kb - base.rss_kb < rss_growth_limit_kb,
+            qPrintable(QStringLiteral("round %1: VmRSS %2 kB, %3 kB after the warm-up")
+                           .arg(sample.round)
+                           .arg(sample.rss_kb)
+                           .arg(base.rss_kb)));
     }
     m_window.reset();
 }

@@ -6,7 +6,7 @@
 // VESK_SCREENSHOT_DIR set, the window at start-up is saved there as a PNG for the README.
 
 #include "form_sheets.h"
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include "credentials_dialog.h"
 #include "selected_device.h"

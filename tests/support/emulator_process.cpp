@@ -1,5 +1,6 @@
 #include "emulator_process.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -13,6 +14,29 @@ namespace {
 constexpr int ready_timeout_ms = 10000;
 constexpr int stop_timeout_ms = 5000;
 constexpr int discovery_code = 1;
+constexpr quint16 device_port = 1901;
+
+// The fence device: locally administered, so no test device or maker's device has it; it
+// answers no search, so no tool ever learns of it.
+const QString fence_mac = QStringLiteral("02feeeeeeefe");
+const QString default_fence_ip = QStringLiteral("10.254.254.254");
+
+bool is_fence_line(const QJsonObject &line)
+{
+    return line.value("device").toString() == fence_mac
+        || line.value("target_mac").toString() == fence_mac;
+}
+
+// A read with empty credentials, which the fence device refuses.
+QByteArray fence_request()
+{
+    QByteArray frame = QByteArray::fromHex("ff1303") + QByteArray::fromHex(fence_mac.toLatin1())
+        + QByteArray(12, '\0');
+    quint8 sum = 0;
+    for (int i = 1; i < frame.size(); ++i)
+        sum = quint8(sum + quint8(frame.at(i)));
+    return frame + char(sum);
+}
 
 QString gateway_of(const QString &ip)
 {
@@ -33,6 +57,7 @@ bool in_private_network_namespace()
 }
 
 Emulator_process::Emulator_process(const QJsonArray &devices, int generated)
+    : m_fence_ip(default_fence_ip)
 {
     if (!in_private_network_namespace()) {
         qWarning("Emulator_process: not in a private network namespace; not started");
@@ -41,7 +66,9 @@ Emulator_process::Emulator_process(const QJsonArray &devices, int generated)
     start(devices, generated, {});
 }
 
-Emulator_process::Emulator_process(const QJsonArray &devices, const QStringList &launcher)
+Emulator_process::Emulator_process(
+    const QJsonArray &devices, const QStringList &launcher, const QString &fence_ip)
+    : m_fence_ip(fence_ip)
 {
     start(devices, 0, launcher);
 }
@@ -52,7 +79,11 @@ void Emulator_process::start(const QJsonArray &devices, int generated, const QSt
     QFile file(config);
     if (!m_dir.isValid() || !file.open(QIODevice::WriteOnly))
         return;
-    file.write(QJsonDocument(QJsonObject { { "devices", devices } }).toJson());
+    QJsonObject fence_device = device(m_fence_ip, fence_mac, QStringLiteral("Fence"));
+    fence_device.insert("discovery_replies", 0);
+    QJsonArray all_devices = devices;
+    all_devices.append(fence_device);
+    file.write(QJsonDocument(QJsonObject { { "devices", all_devices } }).toJson());
     file.close();
     QStringList arguments { "--config", config, "--log", m_dir.filePath("log.jsonl"), "--state",
         m_dir.filePath("state.json") };
@@ -121,7 +152,9 @@ QList<QJsonObject> Emulator_process::read_log() const
 
 QList<QJsonObject> Emulator_process::log() const
 {
-    return read_log().mid(m_cleared_lines);
+    QList<QJsonObject> lines = read_log().mid(m_cleared_lines);
+    lines.removeIf(is_fence_line);
+    return lines;
 }
 
 QList<QJsonObject> Emulator_process::frames_in() const
@@ -140,7 +173,14 @@ QJsonArray Emulator_process::devices_state() const
     QFile file(m_dir.filePath(QStringLiteral("state.json")));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QJsonDocument::fromJson(file.readAll()).object().value("devices").toArray();
+    QJsonArray devices;
+    const QJsonArray all_devices
+        = QJsonDocument::fromJson(file.readAll()).object().value("devices").toArray();
+    for (const QJsonValue &device : all_devices) {
+        if (device.toObject().value("mac").toString() != fence_mac)
+            devices.append(device);
+    }
+    return devices;
 }
 
 QJsonObject Emulator_process::device_state(const QString &mac) const
@@ -161,13 +201,13 @@ void Emulator_process::clear_log()
 
 bool Emulator_process::fence(int timeout_ms) const
 {
-    // From a port of its own, so that the answers reach no socket of the tool.
+    QCoreApplication::processEvents();
+    // From a port of its own, so that the answer reaches no socket of the tool.
     QUdpSocket probe;
     if (!probe.bind(QHostAddress::AnyIPv4, 0))
         return false;
-    const QByteArray request = QByteArray::fromHex("ff010102");
-    constexpr quint16 device_port = 1901;
-    if (probe.writeDatagram(request, QHostAddress::Broadcast, device_port) != request.size())
+    const QByteArray request = fence_request();
+    if (probe.writeDatagram(request, QHostAddress(m_fence_ip), device_port) != request.size())
         return false;
     return probe.waitForReadyRead(timeout_ms);
 }

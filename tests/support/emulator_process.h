@@ -17,13 +17,17 @@ bool in_private_network_namespace();
 // destroyed. Each device is a JSON object as device() makes it, with any key changed or added
 // (fault knobs: discovery_reply_bytes, discovery_replies, read_delay_ms, silent,
 // ignores_commands, restart_ms).
+// Beside them it plays one fence device of its own, which answers no search and shows in no
+// log, state or count read here: fence() works whatever the test's devices do.
 class Emulator_process
 {
 public:
     explicit Emulator_process(const QJsonArray &devices, int generated = 0);
     // Starts the emulator through a launcher, e.g. nsenter into a namespace that the test
-    // made inside its own private one; the test vouches for that namespace.
-    Emulator_process(const QJsonArray &devices, const QStringList &launcher);
+    // made inside its own private one; the test vouches for that namespace. The fence device
+    // answers from fence_ip, which must be local there and reachable from the test.
+    Emulator_process(
+        const QJsonArray &devices, const QStringList &launcher, const QString &fence_ip);
     ~Emulator_process();
     Emulator_process(const Emulator_process &) = delete;
     Emulator_process &operator=(const Emulator_process &) = delete;
@@ -33,7 +37,8 @@ public:
     // A device with every setting spelled out at its default.
     static QJsonObject device(const QString &ip, const QString &mac, const QString &name);
 
-    QList<QJsonObject> log() const; // every line since the start or the last clear_log()
+    // Every line since the start or the last clear_log(), the fence's left out.
+    QList<QJsonObject> log() const;
     QList<QJsonObject> frames_in() const; // incoming lines other than discovery requests
     QJsonArray devices_state() const;
     QJsonObject device_state(const QString &mac) const; // empty when no such device
@@ -43,9 +48,11 @@ public:
     // logs a frame after it has acted on it and rewritten the state file.
     bool wait_for_frames_in(int count, int timeout_ms = 5000) const;
 
-    // A fence: the emulator handles datagrams in their order of arrival, so once it answers
-    // a discovery request sent now, every frame sent before is in its log. Needs one device
-    // that answers searches.
+    // The one way to show that nothing more is coming, instead of a sleep. The emulator
+    // handles datagrams in their order of arrival and sends its replies in order, so once the
+    // fence device refuses a read sent now, every datagram sent to the emulator before is
+    // in its log and its state file, and every reply to one is on its way. Events already
+    // posted (a queued send of the window's) run first.
     bool fence(int timeout_ms = 5000) const;
 
 private:
@@ -54,6 +61,7 @@ private:
     bool wait_until_ready();
 
     QTemporaryDir m_dir;
+    QString m_fence_ip;
     QProcess m_process;
     bool m_started = false;
     int m_cleared_lines = 0;

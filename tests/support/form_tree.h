@@ -51,7 +51,7 @@ inline Entry l(const char *name, const char *class_name, const char *owner)
 }
 
 inline Entry spacer(const char *owner, const char *layout, int width, int height,
-                    QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
+    QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
 {
     return spacer_entry(owner, layout, QSize(width, height), horizontal, vertical);
 }

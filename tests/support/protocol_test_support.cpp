@@ -1,4 +1,4 @@
-#include "window_test_support.h"
+#include "protocol_test_support.h"
 
 #include "discovery.h"
 #include "shared_texts.h"
