@@ -247,6 +247,7 @@ private slots:
     void settings_frame();
     void serial_frame_data();
     void serial_frame();
+    void restart_silences_the_device_data();
     void restart_silences_the_device();
     void factory_reset_restores_the_configuration();
     void address_outside_the_local_ranges();
@@ -615,19 +616,32 @@ void Tst_device_emulator::serial_frame()
 }
 
 // After a restart command the device answers nothing for restart_ms, then as before.
+void Tst_device_emulator::restart_silences_the_device_data()
+{
+    QTest::addColumn<QString>("knob");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("restarts");
+    QTest::newRow("restart command") << "restart_ms" << int(restart_code) << 1;
+    // As a real device restarts to take new IP settings.
+    QTest::newRow("settings write") << "settings_restart_ms" << int(commit_code) << 0;
+}
+
 void Tst_device_emulator::restart_silences_the_device()
 {
+    QFETCH(QString, knob);
+    QFETCH(int, code);
+    QFETCH(int, restarts);
     constexpr int restart_ms = 3000;
-    Emulator_process emulator({ with(lab_device(), { { "restart_ms", restart_ms } }) });
+    Emulator_process emulator({ with(lab_device(), { { knob, restart_ms } }) });
     QVERIFY(emulator.started());
     Tool_side tool(emulator);
     QVERIFY(tool.bind());
 
     QElapsedTimer since_restart;
     since_restart.start();
-    tool.send(default_frame(restart_code));
+    tool.send(default_frame(quint8(code)));
     QVERIFY(emulator.wait_for_frames_in(1));
-    QCOMPARE(emulator.device_state(lab_mac)["restarts"].toInt(), 1);
+    QCOMPARE(emulator.device_state(lab_mac)["restarts"].toInt(), restarts);
     QCOMPARE(tool.discover(0).size(), 0);
     QCOMPARE(tool.command(default_frame(read_code)).size(), 0);
     QVERIFY2(since_restart.elapsed() < restart_ms, "too slow to see the silence");

@@ -149,6 +149,7 @@ QString Device_emulator::act(
         queue_reply(reply, device.faults().read_delay_ms);
         return {};
     case command::commit: // the settings frame has already taken effect
+        device.take_settings_commit(now);
         return {};
     case command::restart:
         device.restart(now);

@@ -23,7 +23,7 @@ constexpr Flow_entry flow_table[] = { { "None", 0x01 }, { "Hardware", 0x03 }, { 
 
 const QStringList known_keys { "ip", "mac", "name", "username", "password", "dhcp", "mask",
     "gateway", "baud", "flow", "work_mode", "discovery_reply_bytes", "discovery_replies",
-    "read_delay_ms", "silent", "ignores_commands", "restart_ms" };
+    "read_delay_ms", "silent", "ignores_commands", "restart_ms", "settings_restart_ms" };
 
 quint32 default_gateway(quint32 address)
 {
@@ -111,7 +111,9 @@ bool parse_faults(const QJsonObject &object, Device_faults *faults, QString *err
         && parse_int(object, "discovery_replies", 0, max_discovery_replies,
             &faults->discovery_replies, error)
         && parse_int(object, "read_delay_ms", 0, 3600000, &faults->read_delay_ms, error)
-        && parse_int(object, "restart_ms", 0, 3600000, &faults->restart_ms, error);
+        && parse_int(object, "restart_ms", 0, 3600000, &faults->restart_ms, error)
+        && parse_int(
+            object, "settings_restart_ms", 0, 3600000, &faults->settings_restart_ms, error);
 }
 
 bool parse_serial(const QJsonObject &object, Device_settings *settings, QString *error)

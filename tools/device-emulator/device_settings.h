@@ -15,6 +15,7 @@ struct Device_faults
     bool silent = false; // never answers and never acts, but frames are still logged
     bool ignores_commands = false; // answers searches only, as behind a firewall
     int restart_ms = 1000; // silence after a restart command
+    int settings_restart_ms = 0; // silence after a settings write, as it takes new settings
 };
 
 // The settings an emulated device starts with, and returns to on a factory reset.

@@ -87,6 +87,11 @@ void Emulated_device::restart(qint64 now_ms)
     m_awake_at_ms = now_ms + m_settings.faults.restart_ms;
 }
 
+void Emulated_device::take_settings_commit(qint64 now_ms)
+{
+    m_awake_at_ms = now_ms + m_settings.faults.settings_restart_ms;
+}
+
 void Emulated_device::factory_reset()
 {
     ++m_factory_resets;

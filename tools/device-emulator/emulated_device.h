@@ -29,6 +29,8 @@ public:
     void take_settings(const QByteArray &payload);
     void take_serial(const QByteArray &payload);
     void restart(qint64 now_ms);
+    // A settings write makes the device silent for settings_restart_ms while it restarts.
+    void take_settings_commit(qint64 now_ms);
     void factory_reset();
 
     QJsonObject state() const;
