@@ -17,6 +17,7 @@ constexpr int subnet_mask_digit = 34;
 constexpr int baud_rate_digit = 134;
 constexpr int flow_control_digit = 149;
 constexpr int work_mode_digit = 237;
+constexpr int hardware_address_digit = 106;
 
 const QString dhcp_on_read = QStringLiteral("40");
 const QString baud_9600_hex = QStringLiteral("80250000");
@@ -96,6 +97,11 @@ bool is_allocation_code(const QString &text)
 QString block_ip_address_hex(const QString &block)
 {
     return reverse_hex_bytes(block.mid(ip_address_digit, 8));
+}
+
+QString decode_hardware_address(const QString &block)
+{
+    return block.mid(hardware_address_digit, 12);
 }
 
 QString decode_ip_address(const QString &block)

@@ -66,6 +66,9 @@ int decode_baud_rate_index(const QString &block);
 int decode_flow_control_index(const QString &block);
 int decode_work_mode_index(const QString &block);
 
+// The hardware address that the block's settings part repeats, 12 digits.
+QString decode_hardware_address(const QString &block);
+
 // Block digits of the address fields, first octet first (the block stores them
 // reversed).
 QString block_ip_address_hex(const QString &block);

@@ -1,0 +1,94 @@
+#include "batch_exchange.h"
+
+#include "config_block.h"
+#include "device_connection.h"
+#include "frame_builders.h"
+#include "hex_text.h"
+#include "transport.h"
+
+#include <QThread>
+#include <QUdpSocket>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A device waiting for its read, with the attempts it has had.
+struct Pending_read
+{
+    int index = 0;
+    int attempts = 0;
+};
+
+} // namespace
+
+QList<Batch_read> Batch_exchange::read_blocks(
+    const QList<Batch_device> &devices, const Batch_progress &progress) const
+{
+    QList<Batch_read> reads(devices.size());
+    QList<Pending_read> queue;
+    for (int i = 0; i < int(devices.size()); ++i)
+        queue.append({ i, 0 });
+    int answered = 0;
+    while (!queue.isEmpty()) {
+        const QList<Pending_read> wave = queue.mid(0, socket_pool_size);
+        queue.remove(0, wave.size());
+        // Fresh sockets for every wave: a late answer to an earlier one finds its port closed.
+        std::vector<std::unique_ptr<QUdpSocket>> sockets;
+        for (const Pending_read &pending : wave) {
+            const Batch_device &device = devices.at(pending.index);
+            sockets.push_back(std::make_unique<QUdpSocket>());
+            send_frame(*sockets.back(),
+                build_command_frame(device.hardware_hex, Command_code::read_config),
+                device.interface_index);
+        }
+        QThread::msleep(Device_connection::reply_wait_ms);
+        for (size_t k = 0; k < sockets.size(); ++k) {
+            Pending_read pending = wave.at(qsizetype(k));
+            const QString reply = receive_reply(*sockets[k]);
+            Batch_read &read = reads[pending.index];
+            if (reply.size() == refusal_digits) {
+                read.outcome = Batch_read::Outcome::refused;
+                ++answered;
+            } else if (reply.size() == config_block_digits
+                && decode_hardware_address(reply)
+                    == devices.at(pending.index).hardware_hex.toLower()) {
+                read = { Batch_read::Outcome::block, reply };
+                ++answered;
+            } else if (++pending.attempts < Device_connection::fetch_attempt_limit) {
+                queue.append(pending);
+            }
+        }
+        if (progress)
+            progress(answered, int(devices.size()));
+    }
+    return reads;
+}
+
+void Batch_exchange::send(const QList<Batch_device> &devices, const QStringList &frames) const
+{
+    QUdpSocket socket;
+    for (qsizetype i = 0; i < devices.size() && i < frames.size(); ++i)
+        send_frame(socket, frames.at(i), devices.at(i).interface_index);
+}
+
+void Batch_exchange::send_settings(
+    const QList<Batch_device> &devices, const QStringList &settings_frames) const
+{
+    // Every frame is turned into bytes before the first is sent: one that cannot be leaves
+    // all the devices untouched.
+    QList<QByteArray> settings;
+    QList<QByteArray> commits;
+    for (qsizetype i = 0; i < devices.size() && i < settings_frames.size(); ++i) {
+        settings.append(hex_to_bytes(settings_frames.at(i)));
+        commits.append(hex_to_bytes(
+            build_command_frame(devices.at(i).hardware_hex, Command_code::commit_settings)));
+    }
+    QUdpSocket socket;
+    for (qsizetype i = 0; i < settings.size(); ++i)
+        send_datagram(socket, settings.at(i), devices.at(i).interface_index);
+    QThread::msleep(1);
+    for (qsizetype i = 0; i < commits.size(); ++i)
+        send_datagram(socket, commits.at(i), devices.at(i).interface_index);
+}

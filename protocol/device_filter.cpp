@@ -1,0 +1,74 @@
+#include "device_filter.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+
+namespace {
+
+// A shell-style pattern as an anchored expression: * any text, ? one character, [...] one
+// of a set ([!...] none of it), everything else itself. Qt's own conversion before 6.6
+// keeps * from matching "/", which a device name may well hold.
+QRegularExpression pattern_expression(const QString &pattern)
+{
+    QString expression;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('*')) {
+            expression += QStringLiteral(".*");
+        } else if (c == QLatin1Char('?')) {
+            expression += QLatin1Char('.');
+        } else if (c == QLatin1Char('[') && pattern.indexOf(QLatin1Char(']'), i + 2) > i) {
+            const qsizetype end = pattern.indexOf(QLatin1Char(']'), i + 2);
+            QString set = pattern.mid(i + 1, end - i - 1);
+            if (set.startsWith(QLatin1Char('!')))
+                set.replace(0, 1, QLatin1Char('^'));
+            set.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+            expression += QLatin1Char('[') + set + QLatin1Char(']');
+            i = end;
+        } else {
+            expression += QRegularExpression::escape(QString(c));
+        }
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression),
+        QRegularExpression::DotMatchesEverythingOption);
+}
+
+} // namespace
+
+bool Device_filter::set_network(const QString &text)
+{
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return false;
+    bool is_number = false;
+    const int prefix = text.mid(slash + 1).toInt(&is_number);
+    const QString base_text = text.left(slash);
+    QHostAddress base;
+    // The strict dotted form only: QHostAddress also takes "10.1" and "0x0a.1.1.1".
+    if (!is_number || prefix < 0 || prefix > 32
+        || !QRegularExpression(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"))
+                .match(base_text)
+                .hasMatch()
+        || !base.setAddress(base_text) || base.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    const quint32 mask = prefix == 0 ? 0 : ~quint32(0) << (32 - prefix);
+    m_network = Network { base.toIPv4Address() & mask, mask };
+    return true;
+}
+
+bool Device_filter::matches(const QString &address, const QString &name) const
+{
+    if (is_empty())
+        return false;
+    if (!m_name_pattern.isEmpty()) {
+        if (!pattern_expression(m_name_pattern).match(name).hasMatch())
+            return false;
+    }
+    if (m_network) {
+        QHostAddress host;
+        if (!host.setAddress(address) || host.protocol() != QAbstractSocket::IPv4Protocol
+            || (host.toIPv4Address() & m_network->mask) != m_network->base)
+            return false;
+    }
+    return true;
+}

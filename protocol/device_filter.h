@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Picks devices out of a search by what it lists of them: every device, those whose name
+// matches a shell-style pattern (* ? [...]), those whose address lies in a network. The
+// parts given all have to match.
+class Device_filter
+{
+public:
+    // An empty filter matches nothing: a fleet command must be told which devices.
+    bool is_empty() const { return !m_all && m_name_pattern.isEmpty() && !m_network; }
+
+    void match_all() { m_all = true; }
+    void set_name_pattern(const QString &pattern) { m_name_pattern = pattern; }
+    // NETWORK/PREFIX, e.g. 192.168.1.0/24; false (and nothing set) when it is not one.
+    bool set_network(const QString &text);
+
+    bool matches(const QString &address, const QString &name) const;
+
+private:
+    struct Network
+    {
+        quint32 base = 0;
+        quint32 mask = 0;
+    };
+
+    bool m_all = false;
+    QString m_name_pattern;
+    std::optional<Network> m_network;
+};
