@@ -80,6 +80,30 @@ void Device_emulator::read_datagrams()
         else
             handle_frame(datagram);
     }
+    settle();
+}
+
+// A line waits while the state has changes not yet in the file, so that whoever sees a
+// line sees the state it describes.
+void Device_emulator::log(const QJsonObject &line)
+{
+    if (m_state_changed)
+        m_held_lines.append(line);
+    else
+        m_log->write(line);
+}
+
+// The state file is written once for a whole burst of writes (a fleet sends thousands):
+// then the lines held back for it.
+void Device_emulator::settle()
+{
+    if (!m_state_changed)
+        return;
+    write_state();
+    m_state_changed = false;
+    for (const QJsonObject &line : std::as_const(m_held_lines))
+        m_log->write(line);
+    m_held_lines.clear();
 }
 
 void Device_emulator::answer_discovery(const QNetworkDatagram &request)
@@ -87,7 +111,7 @@ void Device_emulator::answer_discovery(const QNetworkDatagram &request)
     QJsonObject line = datagram_line(
         "in", request.senderAddress(), quint16(request.senderPort()), request.data());
     line.insert(QStringLiteral("code"), command::discovery);
-    m_log->write(line);
+    log(line);
     const qint64 now = m_clock.elapsed();
     for (int i = 0; i < int(m_devices.size()); ++i) {
         const Emulated_device &device = m_devices[size_t(i)];
@@ -118,7 +142,7 @@ void Device_emulator::handle_frame(const QNetworkDatagram &datagram)
     if (!reason.isEmpty())
         line.insert(QStringLiteral("reason"), reason);
     // Logged after the state file is written, so that whoever sees this line sees the state.
-    m_log->write(line);
+    log(line);
 }
 
 // Returns why the device did not act on the frame, or nothing when it did.
@@ -166,7 +190,7 @@ QString Device_emulator::act(
     default:
         return QStringLiteral("not a device command");
     }
-    write_state();
+    m_state_changed = true;
     return {};
 }
 
@@ -207,6 +231,7 @@ bool Device_emulator::send(const Reply &reply)
 {
     const Emulated_device &device = m_devices[size_t(reply.device)];
     const QHostAddress source(device.address());
+    settle();
     const int failure = send_from_address(m_socket.socketDescriptor(), device.address(),
         reply.peer.toIPv4Address(), reply.peer_port, reply.bytes);
     if (must_retry(failure))
@@ -217,7 +242,7 @@ bool Device_emulator::send(const Reply &reply)
     line.insert(QStringLiteral("source"), source.toString());
     if (failure != 0)
         send_from_host(reply, failure, &line);
-    m_log->write(line);
+    log(line);
     return true;
 }
 

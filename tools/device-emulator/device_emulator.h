@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QUdpSocket>
 
@@ -52,11 +54,15 @@ private:
     bool send(const Reply &reply);
     void send_from_host(const Reply &reply, int failure, QJsonObject *line);
     void write_state() const;
+    void log(const QJsonObject &line);
+    void settle();
 
     QUdpSocket m_socket;
     std::vector<Emulated_device> m_devices;
     QHash<QByteArray, int> m_device_by_mac;
     Event_log *m_log;
+    bool m_state_changed = false;
+    QList<QJsonObject> m_held_lines;
     const State_file *m_state;
     QElapsedTimer m_clock;
     std::deque<Reply> m_queue;
