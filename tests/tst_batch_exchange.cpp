@@ -5,8 +5,8 @@
 #include "batch_exchange.h"
 #include "config_block.h"
 #include "emulator_process.h"
-#include "shared_texts.h"
 #include "protocol_test_support.h"
+#include "shared_texts.h"
 
 #include <QJsonArray>
 #include <QtTest>
