@@ -12,6 +12,8 @@ enum Exit_code {
     exit_credentials_refused = 2,
     exit_bad_input = 3,
     exit_not_confirmed = 4,
+    // Ctrl-C during a command on many devices, before anything was written.
+    exit_interrupted = 130,
 };
 
 // A command that cannot go on: the one-line message for stderr and the exit status.

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "fleet.h"
+
 #include "cli_error.h"
 #include "commands.h"
 #include "config_block.h"
@@ -11,6 +13,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -28,18 +31,18 @@ QString argument_count_text(int count)
     return count == 1 ? QStringLiteral("1 argument") : QStringLiteral("%1 arguments").arg(count);
 }
 
-void check_argument_count(const Command &command, qsizetype given)
+void check_argument_count(const Command &command, qsizetype given, bool fleet)
 {
-    const bool too_few = given < command.min_arguments;
-    const bool too_many = command.max_arguments >= 0 && given > command.max_arguments;
+    const int min = fleet ? command.fleet_min_arguments : command.min_arguments;
+    const int max = fleet ? command.fleet_max_arguments : command.max_arguments;
+    const bool too_few = given < min;
+    const bool too_many = max >= 0 && given > max;
     if (!too_few && !too_many)
         return;
     throw Cli_error(exit_bad_input,
         QStringLiteral("%1 takes %2 (%3); %4 given")
-            .arg(command.name,
-                too_few ? argument_count_text(command.min_arguments)
-                        : argument_count_text(command.max_arguments),
-                command.synopsis, QString::number(given)));
+            .arg(command.name, too_few ? argument_count_text(min) : argument_count_text(max),
+                fleet ? command.fleet_synopsis : command.synopsis, QString::number(given)));
 }
 
 } // namespace
@@ -106,6 +109,15 @@ QList<QCommandLineOption> Command_line::options_of(const Command &command) const
         options.append(user_option());
     if (command.writes)
         options.append(wait_option());
+    if (command.fleet) {
+        options += fleet_options(command.writes);
+        const bool has_json = std::any_of(options.cbegin(), options.cend(),
+            [](const QCommandLineOption &option) { return option.names().contains("json"); });
+        if (!has_json)
+            options.append({ QStringLiteral("json"),
+                QStringLiteral("With --all, --name or --in: print the results as a JSON "
+                               "array, one object per device.") });
+    }
     options.append(help_option());
     return options;
 }
@@ -134,9 +146,9 @@ int Command_line::run_command(const Command &command, const QStringList &argumen
         print_out(command_help(command, options));
         return exit_done;
     }
-    const QStringList positional = parser.positionalArguments();
-    check_argument_count(command, positional.size());
-    return command.run({ parser, positional });
+    const Command_input input { parser, parser.positionalArguments() };
+    check_argument_count(command, input.arguments.size(), command.fleet && picks_a_fleet(input));
+    return command.run(input);
 }
 
 QList<Command> all_commands()
@@ -175,7 +187,9 @@ const QString exit_status_text = QStringLiteral(
     "  1  device not found, or it did not answer\n"
     "  2  credentials refused\n"
     "  3  bad input; nothing was sent\n"
-    "  4  written but not confirmed (no answer afterwards, or read back otherwise)\n");
+    "  4  written but not confirmed (no answer afterwards, or read back otherwise)\n"
+    "  130  interrupted before anything was written (commands on many devices)\n"
+    "On many devices (--all, --name, --in) the status is the worst of theirs.\n");
 
 constexpr int command_column = 22;
 
@@ -218,8 +232,10 @@ QString command_help(const Command &command, const QList<QCommandLineOption> &op
     QCommandLineParser parser;
     parser.setApplicationDescription(command.summary);
     parser.addOptions(options);
-    parser.addPositionalArgument(
-        command.name, command.description, (command.name + u' ' + command.synopsis).trimmed());
+    QString synopsis = (command.name + u' ' + command.synopsis).trimmed();
+    if (command.fleet)
+        synopsis += QStringLiteral("\n       ") + command.name + u' ' + command.fleet_synopsis;
+    parser.addPositionalArgument(command.name, command.description, synopsis);
     QString text = parser.helpText();
     if (command.min_arguments > 0 && command.synopsis.contains(QStringLiteral("DEVICE")))
         text += u'\n' + device_text;

@@ -33,6 +33,11 @@ struct Command
     int max_arguments = 0; // -1: no limit
     bool logs_in = false; // takes --user
     bool writes = false; // takes --wait
+    // Takes --all, --name and --in (see fleet.h); then its arguments are these instead.
+    bool fleet = false;
+    QString fleet_synopsis;
+    int fleet_min_arguments = 0;
+    int fleet_max_arguments = -1;
     std::function<int(const Command_input &)> run;
 };
 

@@ -25,3 +25,14 @@ Command assign_command();
 
 // restore: the settings of a backup file written to a device.
 Command restore_command();
+
+// Shared by the commands on one device and on many.
+
+// The addresses from the first on, one per device. Throws Cli_error(exit_bad_input) when
+// one is no device address.
+QStringList consecutive_addresses(const QString &first, int count);
+// Throws Cli_error(exit_bad_input) when the address is the network or broadcast address of
+// its subnet.
+void check_host_address(const Settings_record &wanted);
+// A file that backup wrote. Throws Cli_error(exit_bad_input) naming what is wrong with it.
+Settings_record backup_from_file(const QString &path);

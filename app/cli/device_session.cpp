@@ -50,7 +50,7 @@ namespace {
 Discovered_device device_of_reply(const QString &reply)
 {
     const Discovery_reply fields = read_discovery_reply(reply);
-    return { fields.address(), fields.hardware_hex, fields.name() };
+    return { fields.address(), fields.hardware_hex, fields.name(), fields.name_field_hex };
 }
 
 bool listed_before(const Discovered_device &a, const Discovered_device &b)
@@ -86,10 +86,13 @@ void Device_search::run()
 void Device_search::take_results()
 {
     m_devices.clear();
-    for (const QString &reply : discovery_replies()) {
+    const QStringList &replies = discovery_replies();
+    for (qsizetype i = 0; i < replies.size(); ++i) {
+        const QString &reply = replies.at(i);
         if (reply.size() != discovery_reply_digits)
             continue;
-        const Discovered_device device = device_of_reply(reply);
+        Discovered_device device = device_of_reply(reply);
+        device.interface_index = discovery_reply_interfaces().value(i);
         const bool seen = std::any_of(
             m_devices.cbegin(), m_devices.cend(), [&](const Discovered_device &other) {
                 return other.hardware_hex == device.hardware_hex && other.address == device.address;
@@ -144,21 +147,13 @@ Device_session::Device_session(const Discovered_device &device, const Credential
 
 std::optional<Settings_record> Device_session::try_read()
 {
-    const QString allocation = m_connection.ip_allocation();
-    if (allocation == no_block_text)
+    if (m_connection.ip_allocation() == no_block_text)
         return std::nullopt;
-    Settings_record record;
-    record.dhcp = allocation == dhcp_allocation;
-    record.address = m_connection.ip_address();
-    record.subnet_mask = m_connection.subnet_mask();
-    record.default_gateway = m_connection.default_gateway();
-    record.baud_index = m_connection.baud_rate_index();
-    record.flow_index = m_connection.flow_control_index();
-    record.mode_index = m_connection.work_mode_index();
-    record.hardware_hex = m_connection.hardware_address_hex();
-    record.name = current_name();
-    m_current = record;
-    return record;
+    Discovered_device device = m_device;
+    device.hardware_hex = m_connection.hardware_address_hex();
+    device.name = current_name();
+    m_current = record_from_block(m_connection.config_hex(), device);
+    return m_current;
 }
 
 Settings_record Device_session::read()

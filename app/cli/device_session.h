@@ -34,6 +34,8 @@ struct Discovered_device
     QString address; // dotted, as the reply states it
     QString hardware_hex; // 12 lower-case digits
     QString name;
+    QString name_field_hex; // 32 digits as the device sent them
+    int interface_index = 0; // the interface its reply arrived on, or 0
 };
 
 // One discovery run and what it found. Each device is listed once, however often it

@@ -3,6 +3,7 @@
 #include "device_session.h"
 
 #include "cli_error.h"
+#include "config_block.h"
 #include "input_checks.h"
 
 #include <QJsonArray>
@@ -209,6 +210,21 @@ QString record_to_text(const Settings_record &record)
     for (const auto &line : lines)
         text += QStringLiteral("%1 %2\n").arg(line.first + u':', -18).arg(line.second);
     return text;
+}
+
+Settings_record record_from_block(const QString &block, const Discovered_device &device)
+{
+    Settings_record record;
+    record.address = decode_ip_address(block);
+    record.hardware_hex = device.hardware_hex;
+    record.name = device.name;
+    record.dhcp = decode_ip_allocation(block) == dhcp_allocation;
+    record.subnet_mask = decode_subnet_mask(block);
+    record.default_gateway = decode_default_gateway(block);
+    record.baud_index = decode_baud_rate_index(block);
+    record.flow_index = decode_flow_control_index(block);
+    record.mode_index = decode_work_mode_index(block);
+    return record;
 }
 
 Settings_record record_from_json(const QJsonObject &object, const QString &source)

@@ -54,6 +54,9 @@ inline constexpr Record_parts no_parts {};
 QJsonObject record_to_json(const Settings_record &record);
 QString record_to_text(const Settings_record &record);
 
+// The record of a 520-digit configuration block of the device.
+Settings_record record_from_block(const QString &block, const Discovered_device &device);
+
 // Reads a record as record_to_json writes it, checking every value as the command line
 // options are checked. Throws Cli_error(exit_bad_input) naming the source and the key.
 // The hardware address is informational and may be missing.

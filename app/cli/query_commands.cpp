@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "credentials.h"
 #include "device_session.h"
+#include "fleet.h"
 #include "output_formats.h"
 
 #include <QCommandLineParser>
@@ -42,6 +43,8 @@ int run_list(const Command_input &input)
 
 int run_show(const Command_input &input)
 {
+    if (picks_a_fleet(input))
+        return show_fleet(input);
     const Settings_record record = read_device(input);
     print_out(input.parser.isSet(QStringLiteral("json")) ? json_text(record_to_json(record))
                                                          : record_to_text(record));
@@ -50,6 +53,8 @@ int run_show(const Command_input &input)
 
 int run_backup(const Command_input &input)
 {
+    if (picks_a_fleet(input))
+        return backup_fleet(input);
     QJsonObject backup = record_to_json(read_device(input));
     backup.insert(QStringLiteral("format"), backup_format_marker());
     print_out(json_text(backup));
@@ -95,11 +100,17 @@ Command show_command()
     command.description = QStringLiteral(
         "Reads the device's settings and prints its address, hardware address, name, IP "
         "allocation (DHCP or Static), subnet mask, default gateway, baud rate, flow "
-        "control and work mode.");
+        "control and work mode. With --all, --name or --in (and any DEVICE named beside "
+        "them) every device they pick is read at once and printed in address order; a "
+        "device that cannot be read is reported on stderr and the others are printed.");
     command.options = { { QStringLiteral("json"),
         QStringLiteral("Print a JSON object, with the words that the "
-                       "options of set and serial take.") } };
+                       "options of set and serial take (with --all, --name or --in: an "
+                       "array, one object per device, with its result).") } };
     command.min_arguments = command.max_arguments = 1;
+    command.fleet = true;
+    command.fleet_synopsis
+        = QStringLiteral("--all | --name PATTERN | --in NETWORK/PREFIX [DEVICE...] [--json]");
     command.logs_in = true;
     command.run = run_show;
     return command;
@@ -114,8 +125,13 @@ Command backup_command()
     command.description = QStringLiteral(
         "Reads the device's settings and prints them as JSON on stdout: what show --json "
         "prints, marked as a backup. The credentials stored in the device are not part "
-        "of it.");
+        "of it. With --all, --name or --in, every device they pick is read at once and "
+        "saved to FOLDER/HARDWARE.json (e.g. 0a1b2c3d4e5f.json), one file per device, "
+        "which restore reads back.");
     command.min_arguments = command.max_arguments = 1;
+    command.fleet = true;
+    command.fleet_synopsis = QStringLiteral("--all | --name PATTERN | --in NETWORK/PREFIX FOLDER");
+    command.fleet_min_arguments = command.fleet_max_arguments = 1;
     command.logs_in = true;
     command.run = run_backup;
     return command;

@@ -7,15 +7,20 @@ _vesk_finder_cli_options()
 {
     local common_device="--user --help"
     local common_write="--user --wait --help"
+    # Picking many devices at once, and what a write to many takes.
+    local fleet="--all --name --in"
+    local fleet_write="$fleet --yes --json"
     case $1 in
         list) echo "--json --csv --help" ;;
-        show) echo "--json $common_device" ;;
-        backup | help) echo "--help" ;;
+        show) echo "--json $fleet $common_device" ;;
+        backup) echo "$fleet --json $common_device" ;;
+        help) echo "--help" ;;
         set) echo "--dhcp --static --ip --mask --gateway --name $common_write" ;;
-        serial) echo "--baud --flow --mode $common_write" ;;
+        serial) echo "--baud --flow --mode $fleet_write $common_write" ;;
         factory-reset) echo "--yes $common_write" ;;
-        assign) echo "--from --mask --gateway $common_write" ;;
-        restart | credentials | restore) echo "$common_write" ;;
+        assign) echo "--from --mask --gateway $fleet_write $common_write" ;;
+        restart | restore) echo "$fleet_write $common_write" ;;
+        credentials) echo "$common_write" ;;
     esac
 }
 
@@ -58,7 +63,7 @@ _vesk_finder_cli()
             _vesk_finder_cli_reply "udp tcp-client udp-server tcp-server httpd-client"
             return
             ;;
-        --user | --wait | --ip | --mask | --gateway | --name | --from)
+        --user | --wait | --ip | --mask | --gateway | --name | --from | --in)
             # A value of the user's own.
             return
             ;;

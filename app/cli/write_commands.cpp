@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "credentials.h"
 #include "device_session.h"
+#include "fleet.h"
 #include "input_checks.h"
 #include "output_formats.h"
 
@@ -13,6 +14,57 @@
 
 #include <memory>
 #include <vector>
+
+// The addresses from the first on, one per device; they must all stay device addresses.
+QStringList consecutive_addresses(const QString &first, int count)
+{
+    const quint32 start = address_value(first);
+    QStringList addresses;
+    for (int i = 0; i < count; ++i) {
+        const QString address = address_text(start + quint32(i));
+        if (address_value(address) < start)
+            throw Cli_error(exit_bad_input,
+                QStringLiteral("--from %1: %2 devices run past "
+                               "255.255.255.255")
+                    .arg(first)
+                    .arg(count));
+        addresses.append(
+            checked_device_address(address, QStringLiteral("--from %1: address").arg(first)));
+    }
+    return addresses;
+}
+
+// The network and broadcast address of a subnet cannot be given to a device.
+void check_host_address(const Settings_record &wanted)
+{
+    const quint32 host_bits = ~address_value(wanted.subnet_mask);
+    const quint32 host = address_value(wanted.address) & host_bits;
+    if (host_bits != 0 && (host == 0 || host == host_bits))
+        throw Cli_error(exit_bad_input,
+            QStringLiteral("%1 is not a host address with subnet mask %2; nothing "
+                           "was written")
+                .arg(wanted.address, wanted.subnet_mask));
+}
+
+Settings_record backup_from_file(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Cli_error(exit_bad_input,
+            QStringLiteral("%1: cannot read it (%2)").arg(path, file.errorString()));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!document.isObject())
+        throw Cli_error(exit_bad_input,
+            QStringLiteral("%1: not a JSON object (%2)").arg(path, error.errorString()));
+    const QJsonObject object = document.object();
+    if (object.value(QStringLiteral("format")).toString() != backup_format_marker())
+        throw Cli_error(exit_bad_input,
+            QStringLiteral("%1: not a backup written by "
+                           "vesk-finder-cli backup")
+                .arg(path));
+    return record_from_json(object, path);
+}
 
 namespace {
 
@@ -32,6 +84,8 @@ int run_set(const Command_input &input)
 
 int run_serial(const Command_input &input)
 {
+    if (picks_a_fleet(input))
+        return serial_fleet(input);
     const Device_selector selector = Device_selector::parse(input.arguments.at(0));
     const Serial_changes changes = serial_changes(input);
     const int wait = wait_seconds(input);
@@ -82,7 +136,13 @@ Command serial_command()
     command.description = QStringLiteral(
         "Reads the device's settings, changes what the options give and writes the serial "
         "settings in one write; everything not given keeps the device's value. The write "
-        "is checked by reading the settings back.");
+        "is checked by reading the settings back. With --all, --name or --in, every device "
+        "they pick (and any DEVICE named) is read at once, written at once and checked by "
+        "one round of searches; more than one device needs --yes.");
+    command.fleet = true;
+    command.fleet_synopsis = QStringLiteral(
+        "--all | --name PATTERN | --in NETWORK/PREFIX [DEVICE...] [--baud RATE] [--flow FLOW] "
+        "[--mode MODE] --yes");
     command.options = {
         { QStringLiteral("baud"), QStringLiteral("Baud rate: 9600 or 115200."),
             QStringLiteral("RATE") },
@@ -120,6 +180,8 @@ int act_and_wait_for_answer(
 
 int run_restart(const Command_input &input)
 {
+    if (picks_a_fleet(input))
+        return restart_fleet(input);
     return act_and_wait_for_answer(input, &Device_session::restart, QStringLiteral("restarted"));
 }
 
@@ -160,8 +222,13 @@ Command restart_command()
     command.summary = QStringLiteral("Restart a device.");
     command.description = QStringLiteral(
         "Sends the restart command, then searches until the device answers again or the "
-        "wait runs out (a device is silent while it restarts).");
+        "wait runs out (a device is silent while it restarts). With --all, --name or --in, "
+        "every device they pick (and any DEVICE named) that gives its settings to the pair "
+        "is restarted; more than one device needs --yes.");
     command.min_arguments = command.max_arguments = 1;
+    command.fleet = true;
+    command.fleet_synopsis
+        = QStringLiteral("--all | --name PATTERN | --in NETWORK/PREFIX [DEVICE...] --yes");
     command.logs_in = command.writes = true;
     command.run = run_restart;
     return command;
@@ -228,37 +295,6 @@ QList<Device_selector> distinct_selectors(const QStringList &arguments)
     return selectors;
 }
 
-// The addresses from the first on, one per device; they must all stay device addresses.
-QStringList consecutive_addresses(const QString &first, int count)
-{
-    const quint32 start = address_value(first);
-    QStringList addresses;
-    for (int i = 0; i < count; ++i) {
-        const QString address = address_text(start + quint32(i));
-        if (address_value(address) < start)
-            throw Cli_error(exit_bad_input,
-                QStringLiteral("--from %1: %2 devices run past "
-                               "255.255.255.255")
-                    .arg(first)
-                    .arg(count));
-        addresses.append(
-            checked_device_address(address, QStringLiteral("--from %1: address").arg(first)));
-    }
-    return addresses;
-}
-
-// The network and broadcast address of a subnet cannot be given to a device.
-void check_host_address(const Settings_record &wanted)
-{
-    const quint32 host_bits = ~address_value(wanted.subnet_mask);
-    const quint32 host = address_value(wanted.address) & host_bits;
-    if (host_bits != 0 && (host == 0 || host == host_bits))
-        throw Cli_error(exit_bad_input,
-            QStringLiteral("%1 is not a host address with subnet mask %2; nothing "
-                           "was written")
-                .arg(wanted.address, wanted.subnet_mask));
-}
-
 // One search for all of them; the same device named twice (by address and by hardware
 // address) would be given two addresses.
 QList<Discovered_device> find_each(const QList<Device_selector> &selectors)
@@ -303,6 +339,8 @@ int run_assign(const Command_input &input)
     changes.dhcp = false;
     changes.subnet_mask = mask_option(input);
     changes.default_gateway = gateway_option(input);
+    if (picks_a_fleet(input))
+        return assign_fleet(input, *from, changes);
     const QList<Device_selector> selectors = distinct_selectors(input.arguments);
     const QStringList addresses = consecutive_addresses(*from, int(selectors.size()));
     const int wait = wait_seconds(input);
@@ -341,7 +379,16 @@ Command assign_command()
         "every device; otherwise each keeps its own. Every device is found and read "
         "before the first write, so a missing one stops the command with nothing "
         "changed. Then each is written once and all are checked under their new "
-        "addresses.");
+        "addresses. With --all, --name or --in, the devices they pick (and any DEVICE "
+        "named) are given the addresses in the order of their hardware addresses, so that "
+        "a rerun gives each the same one; all are read at once, written at once and "
+        "checked by one round of searches. A device that cannot be read is reported and "
+        "its address left unused. More than one device needs --yes.");
+    command.fleet = true;
+    command.fleet_synopsis = QStringLiteral(
+        "--all | --name PATTERN | --in NETWORK/PREFIX --from A [--mask M] [--gateway G] "
+        "[DEVICE...] --yes");
+    command.fleet_min_arguments = 0;
     command.options = { { QStringLiteral("from"),
         QStringLiteral("The address of the first device."), QStringLiteral("A") } };
     command.options += mask_and_gateway_options();
@@ -354,28 +401,10 @@ Command assign_command()
 
 namespace {
 
-Settings_record backup_from_file(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Cli_error(exit_bad_input,
-            QStringLiteral("%1: cannot read it (%2)").arg(path, file.errorString()));
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (!document.isObject())
-        throw Cli_error(exit_bad_input,
-            QStringLiteral("%1: not a JSON object (%2)").arg(path, error.errorString()));
-    const QJsonObject object = document.object();
-    if (object.value(QStringLiteral("format")).toString() != backup_format_marker())
-        throw Cli_error(exit_bad_input,
-            QStringLiteral("%1: not a backup written by "
-                           "vesk-finder-cli backup")
-                .arg(path));
-    return record_from_json(object, path);
-}
-
 int run_restore(const Command_input &input)
 {
+    if (picks_a_fleet(input))
+        return restore_fleet(input);
     const Device_selector selector = Device_selector::parse(input.arguments.at(0));
     const Settings_record backup = backup_from_file(input.arguments.at(1));
     const int wait = wait_seconds(input);
@@ -407,8 +436,15 @@ Command restore_command()
         "Writes the settings that backup saved: first the serial settings, then the IP "
         "settings and the name. The stored credentials are never written from a file; "
         "the device keeps the pair it has. FILE.json is checked whole before anything is "
-        "sent. The write is checked by reading the settings back.");
+        "sent. The write is checked by reading the settings back. With --all, --name or "
+        "--in, every device they pick is written from FOLDER/HARDWARE.json, the file "
+        "that backup saved for it (a device without one is left alone); more than one "
+        "device needs --yes.");
     command.min_arguments = command.max_arguments = 2;
+    command.fleet = true;
+    command.fleet_synopsis
+        = QStringLiteral("--all | --name PATTERN | --in NETWORK/PREFIX FOLDER --yes");
+    command.fleet_min_arguments = command.fleet_max_arguments = 1;
     command.logs_in = command.writes = true;
     command.run = run_restore;
     return command;
