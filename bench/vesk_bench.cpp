@@ -10,6 +10,10 @@
 //               peak resident memory of each; offscreen and, when DISPLAY is set, on X11.
 //               The tool's form without its style sheets is timed alongside, to show
 //               what they cost.
+//   fleet       vesk-finder-cli on 1,000 devices at once: show --all, backup --all and assign
+//               --all (devices back at once, and after 3 s), as processes: wall and CPU time,
+//               peak memory, every device accounted for; beside assign of 20 named devices
+//               one after another, the path it replaces
 //
 // It sends datagrams, so it runs only inside a private network namespace: scripts/bench
 // builds it and runs it there. Times vary with the load of the machine; each figure is
@@ -19,6 +23,7 @@
 #include "protocol_test_support.h"
 
 #include "first_frame.h"
+#include "fleet_figures.h"
 
 #include "device_connection.h"
 #include "discovery.h"
@@ -97,7 +102,9 @@ struct Options
     int clicks = 21;
     int starts = 21;
     QStringList platforms;
-    QStringList sections { "discovery", "fetch", "click", "startup" };
+    int fleet_devices = 1000;
+    int single_devices = 20;
+    QStringList sections { "discovery", "fetch", "click", "startup", "fleet" };
 };
 
 struct Discovery_figures
@@ -423,8 +430,13 @@ Options parse_options(const QCoreApplication &application)
         "Platforms for the start-up (default: offscreen, and xcb "
         "when DISPLAY is set).",
         "list");
-    const QCommandLineOption only("only", "Sections: discovery,fetch,click,startup.", "list");
-    parser.addOptions({ counts, listed, runs, fetches, clicks, starts, platforms, only });
+    const QCommandLineOption only("only", "Sections: discovery,fetch,click,startup,fleet.", "list");
+    const QCommandLineOption fleet(
+        "fleet", "Devices for the commands on many devices at once.", "n", "1000");
+    const QCommandLineOption single(
+        "single", "Devices for the one-at-a-time assign they are compared with.", "n", "20");
+    parser.addOptions(
+        { counts, listed, runs, fetches, clicks, starts, platforms, only, fleet, single });
     parser.process(application);
 
     Options options;
@@ -434,6 +446,8 @@ Options parse_options(const QCoreApplication &application)
     options.fetches = qBound(1, parser.value(fetches).toInt(), 1000);
     options.clicks = qBound(1, parser.value(clicks).toInt(), 1000);
     options.starts = qBound(1, parser.value(starts).toInt(), 100);
+    options.fleet_devices = qBound(1, parser.value(fleet).toInt(), 60000);
+    options.single_devices = qBound(1, parser.value(single).toInt(), 1000);
     if (parser.isSet(platforms)) {
         options.platforms = parser.value(platforms).split(QLatin1Char(','), Qt::SkipEmptyParts);
     } else {
@@ -515,5 +529,7 @@ int main(int argc, char **argv)
             click, click_goal_ms);
     if (!startup.isEmpty())
         print_startup(startup);
+    if (options.sections.contains("fleet"))
+        print_fleet(measure_fleet(options.fleet_devices, options.single_devices));
     return 0;
 }

@@ -1,0 +1,180 @@
+#include "fleet_figures.h"
+
+#include "emulator_process.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr double show_goal_s = 4.0;
+constexpr double assign_goal_s = 10.0;
+constexpr double assign_slow_goal_s = 15.0;
+constexpr double cpu_goal_s = 1.0;
+constexpr double memory_goal_mb = 60.0;
+constexpr int comes_back_after_ms = 3000;
+
+struct Child_run
+{
+    int exit_code = -1;
+    double wall_s = 0;
+    double cpu_s = 0;
+    double peak_mb = 0;
+    QByteArray out;
+};
+
+// Runs the tool as a child of its own and waits for it with wait4, which gives that child's
+// CPU time and peak memory alone (QProcess reaps its children itself).
+Child_run run_tool(const QStringList &arguments)
+{
+    QTemporaryDir dir;
+    const QByteArray out_path = dir.filePath(QStringLiteral("out")).toLocal8Bit();
+    std::vector<QByteArray> words { QByteArray(VESK_BENCH_CLI) };
+    for (const QString &argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.constData(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Child_run run;
+    QElapsedTimer wall;
+    wall.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage {};
+        if (wait4(pid, &status, 0, &usage) == pid) {
+            run.wall_s = double(wall.nsecsElapsed()) / 1e9;
+            run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            run.cpu_s = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+            run.peak_mb = double(usage.ru_maxrss) / 1024.0;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    QFile out(QString::fromLocal8Bit(out_path));
+    if (out.open(QIODevice::ReadOnly))
+        run.out = out.readAll();
+    return run;
+}
+
+Fleet_figures figures(const QString &what, int devices, const Child_run &run, double goal_s)
+{
+    Fleet_figures f;
+    f.what = what;
+    f.devices = devices;
+    f.exit_code = run.exit_code;
+    f.wall_s = run.wall_s;
+    f.cpu_s = run.cpu_s;
+    f.peak_mb = run.peak_mb;
+    f.goal_wall_s = goal_s;
+    const QJsonArray results = QJsonDocument::fromJson(run.out).array();
+    f.accounted = int(results.size());
+    for (const QJsonValue &value : results)
+        f.done += value.toObject().value(QStringLiteral("result")).toString() == "done";
+    return f;
+}
+
+// The generated devices of the emulator, spelled out so that a fault can be added to each.
+QJsonArray spelled_out(int devices, int comes_back_ms)
+{
+    QJsonArray array;
+    for (int index = 0; index < devices; ++index) {
+        const int number = index + 1;
+        QJsonObject device = Emulator_process::device(
+            QStringLiteral("127.10.%1.%2").arg(index / 250).arg(index % 250 + 1),
+            QStringLiteral("020000%1").arg(number, 6, 16, QLatin1Char('0')),
+            QStringLiteral("Device-%1").arg(number, 4, 10, QLatin1Char('0')));
+        device.insert(QStringLiteral("settings_restart_ms"), comes_back_ms);
+        array.append(device);
+    }
+    return array;
+}
+
+const QStringList assign_all { "assign", "--all", "--from", "10.200.0.1", "--mask", "255.255.0.0",
+    "--wait", "60", "--yes", "--json" };
+
+} // namespace
+
+QList<Fleet_figures> measure_fleet(int devices, int single_devices)
+{
+    QList<Fleet_figures> all;
+    {
+        Emulator_process emulator({}, devices);
+        if (!emulator.started())
+            return all;
+        all << figures(QStringLiteral("show --all --json"), devices,
+            run_tool({ "show", "--all", "--json" }), show_goal_s);
+        QTemporaryDir folder;
+        Fleet_figures backup = figures(QStringLiteral("backup --all"), devices,
+            run_tool({ "backup", "--all", folder.path(), "--json" }), show_goal_s);
+        // Accounted for only when its file is there too.
+        backup.done = qMin(backup.done, int(QDir(folder.path()).entryList(QDir::Files).size()));
+        all << backup;
+    }
+    for (int comes_back_ms : { 0, comes_back_after_ms }) {
+        Emulator_process emulator(spelled_out(devices, comes_back_ms));
+        if (!emulator.started())
+            return all;
+        all << figures(comes_back_ms ? QStringLiteral("assign --all, back after 3 s")
+                                     : QStringLiteral("assign --all, back at once"),
+            devices, run_tool(assign_all), comes_back_ms ? assign_slow_goal_s : assign_goal_s);
+    }
+    {
+        Emulator_process emulator({}, single_devices);
+        if (!emulator.started())
+            return all;
+        QStringList named { "assign", "--from", "10.200.0.1", "--mask", "255.255.0.0" };
+        for (int number = 1; number <= single_devices; ++number)
+            named << QStringLiteral("020000%1").arg(number, 6, 16, QLatin1Char('0'));
+        const Child_run run = run_tool(named);
+        Fleet_figures single = figures(
+            QStringLiteral("assign of named devices, one at a time"), single_devices, run, 0);
+        // It prints a line per device rather than JSON.
+        single.done = single.accounted = int(run.out.count("applied"));
+        all << single;
+    }
+    return all;
+}
+
+void print_fleet(const QList<Fleet_figures> &all)
+{
+    std::printf("\nMany devices at once (vesk-finder-cli as a process; goals: wall as given, CPU "
+                "< %.0f s, peak < %.0f MB, every device accounted for)\n",
+        cpu_goal_s, memory_goal_mb);
+    std::printf("  %-40s %-7s %-9s %-6s %-5s %-8s %-7s %-8s %s\n", "command", "devices",
+        "accounted", "done", "exit", "wall s", "CPU s", "peak MB", "goals");
+    for (const Fleet_figures &f : all) {
+        std::printf("  %-40s %-7d %-9d %-6d %-5d %-8.2f %-7.3f %-8.1f ", qPrintable(f.what),
+            f.devices, f.accounted, f.done, f.exit_code, f.wall_s, f.cpu_s, f.peak_mb);
+        if (f.goal_wall_s > 0)
+            std::printf("wall < %.0f s: %s; CPU: %s; memory: %s; accounted: %s\n", f.goal_wall_s,
+                f.wall_s < f.goal_wall_s ? "met" : "MISSED",
+                f.cpu_s < cpu_goal_s ? "met" : "MISSED",
+                f.peak_mb < memory_goal_mb ? "met" : "MISSED",
+                f.accounted == f.devices && f.done == f.devices ? "met" : "MISSED");
+        else
+            std::printf("%.2f s a device (%.0f s for %d at this pace)\n",
+                f.devices ? f.wall_s / f.devices : 0,
+                f.devices ? f.wall_s / f.devices * all.first().devices : 0, all.first().devices);
+    }
+}
