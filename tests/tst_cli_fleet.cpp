@@ -7,12 +7,17 @@
 #include "tst_cli_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -89,6 +94,7 @@ private slots:
     void writes_to_several_devices_need_yes();
     void selection_by_name_and_network_data();
     void selection_by_name_and_network();
+    void ctrl_c_after_the_writes_reports_what_was_written();
 
 private:
     std::unique_ptr<Emulator_process> m_emulator;
@@ -221,6 +227,33 @@ void TestCliFleet::selection_by_name_and_network()
     const Process_run run = run_cli(QStringList { "show", "--json" } + selection);
     QCOMPARE(run.exit_code, exit_code);
     QCOMPARE(json_array(run.out).size(), devices);
+}
+
+// Ctrl-C while the tool waits for a device that does not come back: it stops at the next
+// phase and reports each written device, rather than waiting out --wait.
+void TestCliFleet::ctrl_c_after_the_writes_reports_what_was_written()
+{
+    QProcess tool;
+    tool.start(QStringLiteral(VESK_CLI_PATH),
+        { "assign", "--name", "Fresh [5-7]", "--from", "10.4.0.1", "--mask", "255.255.0.0",
+            "--wait", "600", "--yes" });
+    QVERIFY(tool.waitForStarted());
+    // Once every commit is in the log, the tool is confirming.
+    QVERIFY(QTest::qWaitFor([this] { return frames_with_code(*m_emulator, 4) == 3; }, 20000));
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(tool.processId()), SIGINT);
+    QVERIFY(tool.waitForFinished(20000));
+    QVERIFY2(clock.elapsed() < 20000, "did not stop at the next phase");
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 4);
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    QVERIFY2(err.contains(display_mac(mac_of(not_coming_back))
+                 + ") Fresh 6: written but not "
+                   "confirmed"),
+        qPrintable(err));
+    QCOMPARE(
+        m_emulator->device_state(mac_of(5)).value("ip").toString(), QStringLiteral("10.4.0.1"));
 }
 
 QTEST_GUILESS_MAIN(TestCliFleet)
