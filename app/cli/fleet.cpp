@@ -305,35 +305,41 @@ void Fleet_run::send_settings(const QList<Fleet_result> &results, const QList<Fl
 
 void Fleet_run::send_serial(const QList<Fleet_result> &results, const QList<Fleet_write> &writes)
 {
-    QList<Batch_device> targets;
-    QStringList frames;
     for (const Fleet_write &write : writes) {
-        const Discovered_device &device = results.at(write.result).device;
         const Settings_record &wanted = write.wanted;
         if (serial_payload(wanted.baud_index, wanted.mode_index, wanted.flow_index).isEmpty())
             throw Cli_error(exit_bad_input,
                 QStringLiteral("%1: work mode %2 cannot be written; give --mode; nothing was "
                                "written")
-                    .arg(device_label(device))
+                    .arg(device_label(results.at(write.result).device))
                     .arg(wanted.mode_index));
-        frames.append(build_serial_frame(
-            device.hardware_hex, wanted.baud_index, wanted.mode_index, wanted.flow_index));
-        targets.append(batch_device(device));
     }
-    show_progress(QStringLiteral("writing %1 devices").arg(writes.size()));
-    Batch_exchange().send(targets, frames);
+    send_each(results, writes, QStringLiteral("writing"),
+        [](const Discovered_device &device, const Settings_record &wanted) {
+            return build_serial_frame(
+                device.hardware_hex, wanted.baud_index, wanted.mode_index, wanted.flow_index);
+        });
 }
 
 void Fleet_run::send_restart(const QList<Fleet_result> &results, const QList<Fleet_write> &writes)
+{
+    send_each(results, writes, QStringLiteral("restarting"),
+        [](const Discovered_device &device, const Settings_record &) {
+            return build_command_frame(device.hardware_hex, Command_code::restart);
+        });
+}
+
+void Fleet_run::send_each(const QList<Fleet_result> &results, const QList<Fleet_write> &writes,
+    const QString &doing, const Frame_maker &frame_of)
 {
     QList<Batch_device> targets;
     QStringList frames;
     for (const Fleet_write &write : writes) {
         const Discovered_device &device = results.at(write.result).device;
-        frames.append(build_command_frame(device.hardware_hex, Command_code::restart));
+        frames.append(frame_of(device, write.wanted));
         targets.append(batch_device(device));
     }
-    show_progress(QStringLiteral("restarting %1 devices").arg(writes.size()));
+    show_progress(QStringLiteral("%1 %2 devices").arg(doing).arg(writes.size()));
     Batch_exchange().send(targets, frames);
 }
 

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Commands on many devices at once: the devices are picked by --all, --name PATTERN and
@@ -88,6 +89,10 @@ public:
     static int report(const QList<Fleet_result> &results, bool json, bool show_settings = false);
 
 private:
+    using Frame_maker
+        = std::function<QString(const Discovered_device &device, const Settings_record &wanted)>;
+    void send_each(const QList<Fleet_result> &results, const QList<Fleet_write> &writes,
+        const QString &doing, const Frame_maker &frame_of);
     void read_back(QList<Fleet_result> &results,
         const QList<QPair<Fleet_write, Discovered_device>> &found, const Record_parts &parts,
         const QString &done_text);
