@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -170,6 +171,7 @@ private slots:
     void apply_ip_tells_when_the_device_is_not_found_after();
     void open_device_without_a_browser_tells_the_address();
     void every_combo_box_item_reads_in_full();
+    void every_hardware_address_reads_in_full();
 
 private:
     template<class T> T *child(const QString &name) const { return m_window->findChild<T *>(name); }
@@ -1153,6 +1155,30 @@ void Main_window_test::every_combo_box_item_reads_in_full()
                                .arg(box->fontMetrics().horizontalAdvance(box->itemText(i)))
                                .arg(room)));
         }
+    }
+}
+
+// With more rows than the table shows, a scroll bar takes its share of the width: the
+// hardware addresses still read in full.
+void Main_window_test::every_hardware_address_reads_in_full()
+{
+    QJsonArray devices;
+    for (int number = 1; number <= 12; ++number)
+        devices.append(Emulator_process::device(QStringLiteral("192.168.100.%1").arg(200 + number),
+            QStringLiteral("d8d8d8d8d8%1").arg(number, 2, 16, QLatin1Char('0')),
+            QStringLiteral("Sixteen bytes %1").arg(number, 2, 10, QLatin1Char('0'))));
+    QVERIFY(start_emulator(devices));
+    search();
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+    QCOMPARE(table->rowCount(), 12);
+    QTRY_VERIFY(table->verticalScrollBar()->isVisible());
+    const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QString text = table->item(row, 2)->text();
+        QVERIFY2(table->fontMetrics().horizontalAdvance(text) <= table->columnWidth(2) - margins,
+            qPrintable(text));
+        QVERIFY(table->fontMetrics().horizontalAdvance(table->item(row, 0)->text())
+            <= table->columnWidth(0) - margins);
     }
 }
 

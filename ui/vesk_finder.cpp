@@ -34,12 +34,30 @@ constexpr int row_load_delay_ms = 150;
 constexpr int hardware_address_role = Qt::UserRole;
 constexpr int listed_address_role = Qt::UserRole + 1;
 constexpr int listed_name_role = Qt::UserRole + 2;
+constexpr int hardware_address_column = 2;
 
 QTableWidgetItem *centred_item(const QString &text)
 {
     auto *item = new QTableWidgetItem(text);
     item->setTextAlignment(Qt::AlignCenter);
     return item;
+}
+
+// A hardware address has a fixed form: its column is as wide as the widest one can be, so
+// that a scroll bar never cuts it; the other columns share the rest.
+void keep_hardware_addresses_whole(QTableWidget *table)
+{
+    const QFontMetrics metrics = table->fontMetrics();
+    int widest_digit = 0;
+    for (const QChar digit : QStringLiteral("0123456789ABCDEF"))
+        widest_digit = qMax(widest_digit, metrics.horizontalAdvance(digit));
+    constexpr int address_bytes = 6;
+    const int text_width = address_bytes * 2 * widest_digit
+        + (address_bytes - 1) * metrics.horizontalAdvance(QLatin1Char('-'));
+    // The cell's own margins, as the style draws them, and a pixel of air on each side.
+    const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 2;
+    table->horizontalHeader()->setSectionResizeMode(hardware_address_column, QHeaderView::Fixed);
+    table->setColumnWidth(hardware_address_column, text_width + margins);
 }
 
 void clear_pending_ip_settings()
@@ -64,6 +82,7 @@ VESK_Finder::VESK_Finder(QWidget *parent)
     QTableWidget *table = ui->tableWidget_Devices;
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    keep_hardware_addresses_whole(table);
     table->setSortingEnabled(true);
     // One device at a time, highlighted as a whole row, and Tab leaves the table.
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -223,7 +242,8 @@ void VESK_Finder::fill_device_table()
         address_item->setData(listed_name_role, name);
         table->setItem(row, 0, address_item);
         table->setItem(row, 1, centred_item(name));
-        table->setItem(row, 2, centred_item(hardware_address_display(hardware_address)));
+        table->setItem(
+            row, hardware_address_column, centred_item(hardware_address_display(hardware_address)));
     }
     table->setSortingEnabled(true);
 }
