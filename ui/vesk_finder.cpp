@@ -421,7 +421,6 @@ void VESK_Finder::load_row(int row)
             // Still selected, but nothing to show or write: only its web page can be opened.
             delete connection;
             connection = nullptr;
-            clear_panel();
             ui->pushButton_Open_Device->setEnabled(!selected_ip().isEmpty());
         }
     });
@@ -612,8 +611,10 @@ void VESK_Finder::on_pushButton_Factory_Reset_clicked()
         }
         set_selected_ip(QString());
         set_selected_hardware_address(QString());
-        show_message(tr("%1 restarts with its factory settings. It may come back at its "
-                        "default address: search again in a few seconds.")
+        // Sent is all that is known: the device gives no answer to a reset.
+        show_message(tr("The factory reset was sent to %1: it restarts with its factory "
+                        "settings and may come back at its default address. Search again in a "
+                        "few seconds.")
                          .arg(device),
             information_message);
     });
