@@ -145,6 +145,11 @@ QJsonObject with(QJsonObject device, const QJsonObject &changes)
     return device;
 }
 
+QDateTime log_time(const QJsonObject &line)
+{
+    return QDateTime::fromString(line["time"].toString(), Qt::ISODateWithMs);
+}
+
 QString sender_of(const QNetworkDatagram &datagram)
 {
     return datagram.senderAddress().toString();
@@ -243,6 +248,7 @@ private slots:
     void silent_device_data();
     void silent_device();
     void read_delay();
+    void search_spread();
     void settings_frame_data();
     void settings_frame();
     void serial_frame_data();
@@ -519,10 +525,27 @@ void Tst_device_emulator::read_delay()
     QCOMPARE(tool.command(default_frame(read_code), 1).size(), 1);
     const QList<QJsonObject> log = emulator.log();
     QCOMPARE(log.size(), 2);
-    const auto time = [](const QJsonObject &line) {
-        return QDateTime::fromString(line["time"].toString(), Qt::ISODateWithMs);
-    };
-    QVERIFY(time(log[0]).msecsTo(time(log[1])) >= delay_ms);
+    QVERIFY(log_time(log[0]).msecsTo(log_time(log[1])) >= delay_ms);
+}
+
+// Three answers spread over 300 ms leave 0, 100 and 200 ms after the request.
+void Tst_device_emulator::search_spread()
+{
+    constexpr int spread_ms = 300;
+    constexpr int devices = 3;
+    Emulator_process emulator(
+        {}, devices, { QStringLiteral("--search-spread-ms"), QString::number(spread_ms) });
+    QVERIFY(emulator.started());
+    Tool_side tool(emulator);
+    QVERIFY(tool.bind());
+
+    QCOMPARE(tool.discover(devices).size(), devices);
+    const QList<QJsonObject> log = emulator.log();
+    QCOMPARE(log.size(), devices + 1);
+    const QDateTime request = log_time(log.first());
+    for (int n = 1; n <= devices; ++n)
+        QVERIFY2(request.msecsTo(log_time(log[n])) >= (n - 1) * spread_ms / devices,
+            qPrintable(QString::number(request.msecsTo(log_time(log[n])))));
 }
 
 void Tst_device_emulator::settings_frame_data()

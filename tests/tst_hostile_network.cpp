@@ -51,6 +51,11 @@ constexpr qint64 search_hang_guard_ms = 10000;
 constexpr qint64 click_hang_guard_ms = 10000;
 constexpr int largest_datagram_bytes = 65507; // the most an IPv4 UDP datagram can carry
 constexpr int wait_ms = 5000;
+// What one small reply costs in a socket's receive buffer on Linux (measured: 8 MB queue
+// 10,082 of them).
+constexpr int receive_buffer_bytes_a_reply = 832;
+// Within the 500 ms pause of a search, so that only reading during the pause keeps up.
+constexpr int burst_spread_ms = 450;
 // A datagram of the largest size, kept as hex text, is 262 KB; a few of them are expected
 // in memory at once, a growth of this much is not.
 constexpr qint64 memory_growth_limit_kb = 64 * 1024;
@@ -440,18 +445,22 @@ void Hostile_network_test::flood_during_the_window_search()
 
 void Hostile_network_test::burst_larger_than_the_receive_buffer()
 {
-    // All answer at once, more than the receive buffer can queue: the system grants at
-    // most net.core.rmem_max (208 KB by default on Linux, room for about 500 replies; the
-    // 8 MB granted here holds about 10,000). What arrives during the 500 ms pause must be
-    // read as it comes, or the rest of the burst is dropped.
-    constexpr int burst_devices = 12000;
-    Emulator_process emulator({}, burst_devices);
-    QVERIFY(emulator.started());
+    // The answers of a large site come in over most of the 500 ms pause, more of them than
+    // the receive buffer can queue: what arrives during the pause must be read as it comes,
+    // or the rest is dropped. The system grants at most net.core.rmem_max (208 KB by
+    // default on Linux, room for about 500 replies; 8 MB holds about 10,000), so the burst
+    // is sized from what a search of the empty network was granted.
     QUdpSocket socket;
+    run_discovery(socket);
+    const int queued_at_most = discovery_receive_buffer_bytes() / receive_buffer_bytes_a_reply;
+    const int burst_devices = queued_at_most + queued_at_most / 10 + 100;
+    Emulator_process emulator({}, burst_devices,
+        { QStringLiteral("--search-spread-ms"), QString::number(burst_spread_ms) });
+    QVERIFY(emulator.started());
+
     QVERIFY(run_discovery(socket));
-    const qsizetype queued_at_most = discovery_receive_buffer_bytes() / 830;
-    qInfo("%lld of %d listed; the receive buffer alone holds about %lld replies",
-        qlonglong(discovery_replies().size()), burst_devices, qlonglong(queued_at_most));
+    qInfo("%lld of %d listed; the receive buffer alone holds about %d replies",
+        qlonglong(discovery_replies().size()), burst_devices, queued_at_most);
     QCOMPARE(discovery_replies().size(), qsizetype(burst_devices));
     QCOMPARE(QSet<QString>(discovery_replies().cbegin(), discovery_replies().cend()).size(),
         qsizetype(burst_devices));

@@ -56,24 +56,26 @@ bool in_private_network_namespace()
     return !interfaces.isEmpty();
 }
 
-Emulator_process::Emulator_process(const QJsonArray &devices, int generated)
+Emulator_process::Emulator_process(
+    const QJsonArray &devices, int generated, const QStringList &options)
     : m_fence_ip(default_fence_ip)
 {
     if (!in_private_network_namespace()) {
         qWarning("Emulator_process: not in a private network namespace; not started");
         return;
     }
-    start(devices, generated, {});
+    start(devices, generated, options, {});
 }
 
 Emulator_process::Emulator_process(
     const QJsonArray &devices, const QStringList &launcher, const QString &fence_ip)
     : m_fence_ip(fence_ip)
 {
-    start(devices, 0, launcher);
+    start(devices, 0, {}, launcher);
 }
 
-void Emulator_process::start(const QJsonArray &devices, int generated, const QStringList &launcher)
+void Emulator_process::start(const QJsonArray &devices, int generated, const QStringList &options,
+    const QStringList &launcher)
 {
     const QString config = m_dir.filePath(QStringLiteral("config.json"));
     QFile file(config);
@@ -89,6 +91,7 @@ void Emulator_process::start(const QJsonArray &devices, int generated, const QSt
         m_dir.filePath("state.json") };
     if (generated > 0)
         arguments << "--devices" << QString::number(generated);
+    arguments << options;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (launcher.isEmpty()) {
         m_process.start(QStringLiteral(VESK_EMULATOR_PATH), arguments);

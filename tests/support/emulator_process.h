@@ -22,7 +22,9 @@ bool in_private_network_namespace();
 class Emulator_process
 {
 public:
-    explicit Emulator_process(const QJsonArray &devices, int generated = 0);
+    // `options` go to the emulator's command line as they are (e.g. --search-spread-ms).
+    explicit Emulator_process(
+        const QJsonArray &devices, int generated = 0, const QStringList &options = {});
     // Starts the emulator through a launcher, e.g. nsenter into a namespace that the test
     // made inside its own private one; the test vouches for that namespace. The fence device
     // answers from fence_ip, which must be local there and reachable from the test.
@@ -57,7 +59,8 @@ public:
 
 private:
     QList<QJsonObject> read_log() const;
-    void start(const QJsonArray &devices, int generated, const QStringList &launcher);
+    void start(const QJsonArray &devices, int generated, const QStringList &options,
+        const QStringList &launcher);
     bool wait_until_ready();
 
     QTemporaryDir m_dir;

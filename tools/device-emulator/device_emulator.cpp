@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -113,6 +114,7 @@ void Device_emulator::answer_discovery(const QNetworkDatagram &request)
     line.insert(QStringLiteral("code"), command::discovery);
     log(line);
     const qint64 now = m_clock.elapsed();
+    QList<Reply> replies;
     for (int i = 0; i < int(m_devices.size()); ++i) {
         const Emulated_device &device = m_devices[size_t(i)];
         if (device.faults().silent || device.restarting(now))
@@ -120,7 +122,28 @@ void Device_emulator::answer_discovery(const QNetworkDatagram &request)
         const Reply reply { i, request.senderAddress(), quint16(request.senderPort()),
             device.discovery_reply(), QStringLiteral("discovery") };
         for (int n = 0; n < device.faults().discovery_replies; ++n)
-            queue_reply(reply);
+            replies.append(reply);
+    }
+    queue_spread(replies);
+}
+
+// One timer a millisecond of the spread rather than one an answer: thousands of timers
+// would cost more than the sending.
+void Device_emulator::queue_spread(const QList<Reply> &replies)
+{
+    std::map<int, QList<Reply>> by_delay;
+    for (qsizetype k = 0; k < replies.size(); ++k)
+        by_delay[int(k * m_search_spread_ms / replies.size())].append(replies.at(k));
+    for (auto &[delay_ms, slice] : by_delay) {
+        if (delay_ms == 0) {
+            for (const Reply &reply : std::as_const(slice))
+                queue_reply(reply);
+            continue;
+        }
+        QTimer::singleShot(delay_ms, Qt::PreciseTimer, this, [this, slice = std::move(slice)] {
+            for (const Reply &reply : slice)
+                queue_reply(reply);
+        });
     }
 }
 

@@ -34,6 +34,10 @@ public:
     // Binds the device port and writes the first state file.
     bool start(QString *error);
 
+    // The answers to a search leave spread evenly over this time instead of all at once, as
+    // a large site's answers come in over a real wire.
+    void set_search_spread_ms(int spread_ms) { m_search_spread_ms = spread_ms; }
+
 private:
     struct Reply
     {
@@ -49,6 +53,7 @@ private:
     void handle_frame(const QNetworkDatagram &datagram);
     QString act(int device, const Received_frame &frame, const QNetworkDatagram &datagram);
     void queue_reply(const Reply &reply, int delay_ms = 0);
+    void queue_spread(const QList<Reply> &replies);
     void schedule_sending(int delay_ms);
     void send_queued();
     bool send(const Reply &reply);
@@ -67,4 +72,5 @@ private:
     QElapsedTimer m_clock;
     std::deque<Reply> m_queue;
     bool m_sending_scheduled = false;
+    int m_search_spread_ms = 0;
 };

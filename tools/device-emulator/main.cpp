@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int max_generated_devices = 60000;
+constexpr int max_search_spread_ms = 10000;
 constexpr int usage_error = 2;
 constexpr int start_error = 1;
 
@@ -37,6 +38,9 @@ struct Options
     QCommandLineOption devices { "devices", "Also play N generated devices (127.10.x.y).", "n" };
     QCommandLineOption log { "log", "Write every datagram in and out as JSON Lines.", "file" };
     QCommandLineOption state { "state", "Keep the devices' state in this JSON file.", "file" };
+    QCommandLineOption search_spread { "search-spread-ms",
+        "Spread the answers to a search evenly over this time (0 to 10000 ms; 0: all at once).",
+        "ms", "0" };
 };
 
 bool read_devices(const QCommandLineParser &parser, const Options &options,
@@ -68,18 +72,26 @@ int main(int argc, char *argv[])
         "Plays VESK serial-device servers on UDP port 1901. Prints \"ready\" once listening."));
     parser.addHelpOption();
     const Options options;
-    parser.addOptions({ options.config, options.devices, options.log, options.state });
+    parser.addOptions(
+        { options.config, options.devices, options.log, options.state, options.search_spread });
     parser.process(app);
 
     QList<Device_settings> devices;
     QString error;
     if (!read_devices(parser, options, &devices, &error))
         return fail(error, usage_error);
+    bool ok = false;
+    const int search_spread_ms = parser.value(options.search_spread).toInt(&ok);
+    if (!ok || search_spread_ms < 0 || search_spread_ms > max_search_spread_ms)
+        return fail(QStringLiteral("--search-spread-ms takes a number from 0 to %1")
+                        .arg(max_search_spread_ms),
+            usage_error);
     Event_log log;
     if (!log.open(parser.value(options.log), &error))
         return fail(error, usage_error);
     const State_file state(parser.value(options.state));
     Device_emulator emulator(devices, &log, &state);
+    emulator.set_search_spread_ms(search_spread_ms);
     if (!emulator.start(&error))
         return fail(error, start_error);
     Signal_quitter quitter;
