@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QProcess>
 #include <QSet>
 #include <QTest>
 #include <QUdpSocket>
@@ -249,6 +250,8 @@ private slots:
     void silent_device();
     void read_delay();
     void search_spread();
+    void bad_numbers_data();
+    void bad_numbers();
     void settings_frame_data();
     void settings_frame();
     void serial_frame_data();
@@ -546,6 +549,34 @@ void Tst_device_emulator::search_spread()
     for (int n = 1; n <= devices; ++n)
         QVERIFY2(request.msecsTo(log_time(log[n])) >= (n - 1) * spread_ms / devices,
             qPrintable(QString::number(request.msecsTo(log_time(log[n])))));
+}
+
+void Tst_device_emulator::bad_numbers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QString devices = QStringLiteral("--devices takes a number from 0 to 60000");
+    const QString spread = QStringLiteral("--search-spread-ms takes a number from 0 to 10000");
+    QTest::newRow("devices not a number") << QStringList { "--devices", "many" } << devices;
+    QTest::newRow("devices below 0") << QStringList { "--devices", "-1" } << devices;
+    QTest::newRow("devices above the most") << QStringList { "--devices", "60001" } << devices;
+    QTest::newRow("spread a fraction") << QStringList { "--search-spread-ms", "1.5" } << spread;
+    QTest::newRow("spread above the most")
+        << QStringList { "--search-spread-ms", "10001" } << spread;
+}
+
+// Refused before anything listens: exit 2 and the reason.
+void Tst_device_emulator::bad_numbers()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QProcess emulator;
+    emulator.start(QStringLiteral(VESK_EMULATOR_PATH), arguments);
+    QVERIFY(emulator.waitForFinished(reply_wait_ms));
+    QCOMPARE(emulator.exitCode(), 2);
+    QCOMPARE(QString::fromLocal8Bit(emulator.readAllStandardError()).trimmed(),
+        QStringLiteral("vesk-device-emulator: ") + message);
+    QVERIFY(emulator.readAllStandardOutput().isEmpty());
 }
 
 void Tst_device_emulator::settings_frame_data()

@@ -301,8 +301,7 @@ void Hostile_network_test::initTestCase()
 void Hostile_network_test::init()
 {
     reset_process_wide_values();
-    set_selected_ip(QString());
-    set_selected_hardware_address(QString());
+    clear_selected_device();
 }
 
 void Hostile_network_test::cleanup()

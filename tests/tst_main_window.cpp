@@ -203,8 +203,7 @@ void Main_window_test::init()
 {
     reset_process_wide_values();
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_url_catcher, "open");
-    set_selected_ip(QString());
-    set_selected_hardware_address(QString());
+    clear_selected_device();
     m_url_catcher.urls.clear();
     m_window = std::make_unique<VESK_Finder>();
     m_window->show();

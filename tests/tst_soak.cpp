@@ -125,8 +125,7 @@ void Soak_test::search_click_and_save_com_stay_flat()
         sample_every);
 
     reset_process_wide_values();
-    set_selected_ip(QString());
-    set_selected_hardware_address(QString());
+    clear_selected_device();
     Emulator_process emulator({}, device_count);
     QVERIFY(emulator.started());
     m_window = std::make_unique<VESK_Finder>();

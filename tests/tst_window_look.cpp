@@ -175,8 +175,7 @@ void Tst_window_look::initTestCase()
 void Tst_window_look::init()
 {
     reset_process_wide_values();
-    set_selected_ip(QString());
-    set_selected_hardware_address(QString());
+    clear_selected_device();
     m_window = std::make_unique<VESK_Finder>();
     m_window->show();
     m_window->activateWindow();

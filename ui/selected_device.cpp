@@ -35,3 +35,9 @@ void set_selected_hardware_address(const QString &text)
 {
     selected_hardware_address_text() = text;
 }
+
+void clear_selected_device()
+{
+    selected_ip_text().clear();
+    selected_hardware_address_text().clear();
+}

@@ -9,3 +9,5 @@ QString selected_ip();
 void set_selected_ip(const QString &text);
 QString selected_hardware_address();
 void set_selected_hardware_address(const QString &text);
+// No row selected: both empty.
+void clear_selected_device();

@@ -193,8 +193,7 @@ void VESK_Finder::search_devices()
         // Without a row to click after a search that found nothing, the user could not
         // search again.
         ui->pushButton_Search_device->setEnabled(true);
-        set_selected_ip(QString());
-        set_selected_hardware_address(QString());
+        clear_selected_device();
         const QScopedValueRollback<bool> updating(m_updating_table, true);
         ui->tableWidget_Devices->setRowCount(0);
         ui->tableWidget_Devices->setHorizontalHeaderLabels(
@@ -356,12 +355,13 @@ void VESK_Finder::clear_panel()
         box->setCurrentIndex(-1);
 }
 
-// No device is loaded: nothing of the last one may stay on show or in force.
+// No device is loaded: nothing of the last one may stay on show, in force or selected.
 void VESK_Finder::drop_device()
 {
     delete connection;
     connection = nullptr;
     m_shown = {};
+    clear_selected_device();
     clear_panel();
     set_ip_allocation_choice(QString());
     clear_pending_ip_settings();
@@ -385,8 +385,6 @@ void VESK_Finder::follow_current_row(int row)
     if (row >= 0 && device_of_row(row) == m_shown)
         return;
     drop_device();
-    set_selected_ip(QString());
-    set_selected_hardware_address(QString());
     if (row >= 0)
         m_row_load_timer.start(row_load_delay_ms);
     else
@@ -454,8 +452,7 @@ bool VESK_Finder::connect_to_selected_device()
         connection = new Device_connection(selected_ip(), factory_user, factory_password);
     } catch (const Device_error &) {
         const QString text = selected_ip();
-        set_selected_ip(QString());
-        set_selected_hardware_address(QString());
+        clear_selected_device();
         show_message(
             tr("\"%1\" is not a device address. Search again to list the devices.").arg(text),
             warning_message);
@@ -609,8 +606,6 @@ void VESK_Finder::on_pushButton_Factory_Reset_clicked()
             const QScopedValueRollback<bool> updating(m_updating_table, true);
             ui->tableWidget_Devices->clearSelection();
         }
-        set_selected_ip(QString());
-        set_selected_hardware_address(QString());
         // Sent is all that is known: the device gives no answer to a reset.
         show_message(tr("The factory reset was sent to %1: it restarts with its factory "
                         "settings and may come back at its default address. Search again in a "

@@ -22,7 +22,8 @@ bool in_private_network_namespace();
 class Emulator_process
 {
 public:
-    // `options` go to the emulator's command line as they are (e.g. --search-spread-ms).
+    // `options` go to the emulator's command line as they are (e.g. --search-spread-ms, whose
+    // later answers may still be on their way after a fence).
     explicit Emulator_process(
         const QJsonArray &devices, int generated = 0, const QStringList &options = {});
     // Starts the emulator through a launcher, e.g. nsenter into a namespace that the test

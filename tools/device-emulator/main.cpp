@@ -35,7 +35,8 @@ struct Options
 {
     QCommandLineOption config { "config", "Devices to play, as JSON {\"devices\": [...]}.",
         "file" };
-    QCommandLineOption devices { "devices", "Also play N generated devices (127.10.x.y).", "n" };
+    QCommandLineOption devices { "devices", "Also play N generated devices (127.10.x.y).", "n",
+        "0" };
     QCommandLineOption log { "log", "Write every datagram in and out as JSON Lines.", "file" };
     QCommandLineOption state { "state", "Keep the devices' state in this JSON file.", "file" };
     QCommandLineOption search_spread { "search-spread-ms",
@@ -43,19 +44,29 @@ struct Options
         "ms", "0" };
 };
 
+// The option's value when it is a number from 0 to `most`.
+bool read_number(const QCommandLineParser &parser, const QCommandLineOption &option, int most,
+    int *value, QString *error)
+{
+    bool ok = false;
+    *value = parser.value(option).toInt(&ok);
+    if (ok && *value >= 0 && *value <= most)
+        return true;
+    *error = QStringLiteral("--%1 takes a number from 0 to %2")
+                 .arg(option.names().constFirst())
+                 .arg(most);
+    return false;
+}
+
 bool read_devices(const QCommandLineParser &parser, const Options &options,
     QList<Device_settings> *devices, QString *error)
 {
     if (parser.isSet(options.config)
         && !load_config_file(parser.value(options.config), devices, error))
         return false;
-    bool ok = true;
-    const int generated
-        = parser.isSet(options.devices) ? parser.value(options.devices).toInt(&ok) : 0;
-    if (!ok || generated < 0 || generated > max_generated_devices) {
-        *error = QStringLiteral("--devices takes a number from 0 to %1").arg(max_generated_devices);
+    int generated = 0;
+    if (!read_number(parser, options.devices, max_generated_devices, &generated, error))
         return false;
-    }
     for (int i = 0; i < generated; ++i)
         devices->append(generated_settings(i));
     return true;
@@ -80,12 +91,10 @@ int main(int argc, char *argv[])
     QString error;
     if (!read_devices(parser, options, &devices, &error))
         return fail(error, usage_error);
-    bool ok = false;
-    const int search_spread_ms = parser.value(options.search_spread).toInt(&ok);
-    if (!ok || search_spread_ms < 0 || search_spread_ms > max_search_spread_ms)
-        return fail(QStringLiteral("--search-spread-ms takes a number from 0 to %1")
-                        .arg(max_search_spread_ms),
-            usage_error);
+    int search_spread_ms = 0;
+    if (!read_number(
+            parser, options.search_spread, max_search_spread_ms, &search_spread_ms, &error))
+        return fail(error, usage_error);
     Event_log log;
     if (!log.open(parser.value(options.log), &error))
         return fail(error, usage_error);
