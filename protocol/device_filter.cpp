@@ -56,12 +56,24 @@ bool Device_filter::set_network(const QString &text)
     return true;
 }
 
+bool Device_filter::set_name_pattern(const QString &pattern)
+{
+    const QRegularExpression expression = pattern_expression(pattern);
+    if (!expression.isValid()) {
+        m_pattern_error = expression.errorString();
+        return false;
+    }
+    m_name_pattern = pattern;
+    m_name_expression = expression;
+    return true;
+}
+
 bool Device_filter::matches(const QString &address, const QString &name) const
 {
     if (is_empty())
         return false;
     if (!m_name_pattern.isEmpty()) {
-        if (!pattern_expression(m_name_pattern).match(name).hasMatch())
+        if (!m_name_expression.match(name).hasMatch())
             return false;
     }
     if (m_network) {

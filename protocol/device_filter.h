@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <optional>
@@ -14,7 +15,9 @@ public:
     bool is_empty() const { return !m_all && m_name_pattern.isEmpty() && !m_network; }
 
     void match_all() { m_all = true; }
-    void set_name_pattern(const QString &pattern) { m_name_pattern = pattern; }
+    // False (and nothing set) when the pattern cannot be matched, e.g. an unclosed set.
+    bool set_name_pattern(const QString &pattern);
+    QString pattern_error() const { return m_pattern_error; }
     // NETWORK/PREFIX, e.g. 192.168.1.0/24; false (and nothing set) when it is not one.
     bool set_network(const QString &text);
 
@@ -29,5 +32,7 @@ private:
 
     bool m_all = false;
     QString m_name_pattern;
+    QRegularExpression m_name_expression;
+    QString m_pattern_error;
     std::optional<Network> m_network;
 };

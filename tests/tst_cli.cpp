@@ -95,6 +95,9 @@ private slots:
     void help();
     void bad_input_sends_nothing_data();
     void bad_input_sends_nothing();
+    void impossible_settings_are_not_written_data();
+    void impossible_settings_are_not_written();
+    void failure_with_json_prints_json();
 
     void list_formats_data();
     void list_formats();
@@ -176,8 +179,6 @@ void TestCli::bad_input_sends_nothing_data()
     QTest::newRow("unknown command")
         << QStringList { "frobnicate" } << none << no_file << "frobnicate";
     QTest::newRow("unknown option") << QStringList { "list", "--all" } << none << no_file << "all";
-    QTest::newRow("list --json --csv")
-        << QStringList { "list", "--json", "--csv" } << none << no_file << "--csv";
     // Each check's own table of values is in tst_cli_input_checks; these rows show that the
     // commands apply the checks and send nothing.
     QTest::newRow("two devices for show")
@@ -188,6 +189,10 @@ void TestCli::bad_input_sends_nothing_data()
         << QStringList { "set", ip, "--ip", "192.168.1.256" } << none << no_file << "192.168.1.256";
     QTest::newRow("gateway of 999")
         << QStringList { "set", ip, "--gateway", "999.1.1.1" } << none << no_file << "999.1.1.1";
+    QTest::newRow("mask of zeros")
+        << QStringList { "set", ip, "--mask", "0.0.0.0" } << none << no_file << "0.0.0.0";
+    QTest::newRow("empty name") << QStringList { "set", ip, "--name", "" } << none << no_file
+                                << "--name";
     QTest::newRow("mask with a gap")
         << QStringList { "set", ip, "--mask", "255.0.255.0" } << none << no_file << "255.0.255.0";
     QTest::newRow("name of 15 characters and 18 bytes") << QStringList {
@@ -265,6 +270,67 @@ void TestCli::bad_input_sends_nothing()
     const QList<QJsonObject> lines = lines_not_from(*emulator, fence_port);
     QVERIFY2(
         lines.isEmpty(), lines.isEmpty() ? "" : QJsonDocument(lines.first()).toJson().constData());
+}
+
+// Values that only the device's other settings make impossible: the device is read, and
+// nothing is written.
+void TestCli::impossible_settings_are_not_written_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+
+    const QString ip = plc_ip;
+    QTest::newRow("network address") << QStringList { "set", ip, "--ip", "192.168.1.0" }
+                                     << "network address of its subnet 192.168.1.0/24";
+    QTest::newRow("broadcast address")
+        << QStringList { "set", ip, "--ip", "192.168.1.255" } << "broadcast address";
+    QTest::newRow("gateway is the device")
+        << QStringList { "set", ip, "--gateway", ip } << "device's own address";
+    QTest::newRow("gateway outside the subnet")
+        << QStringList { "set", ip, "--gateway", "10.0.0.1" } << "outside the device's subnet";
+    QTest::newRow("new subnet keeps the old gateway")
+        << QStringList { "set", ip, "--ip", "10.4.3.21" } << "outside the device's subnet";
+    QTest::newRow("assign into a new subnet without a gateway")
+        << QStringList { "assign", "--from", "10.4.3.21", ip } << "give --gateway";
+}
+
+void TestCli::impossible_settings_are_not_written()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    const auto emulator = start({ plc_device(), scale_device() });
+    QVERIFY(emulator);
+
+    const Process_run run = run_cli(arguments);
+
+    QCOMPARE(run.exit_code, 3);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.contains(named), qPrintable(run.err));
+    QVERIFY(fence() != 0);
+    QCOMPARE(frames_with_code(*emulator, 5), 0);
+    QCOMPARE(frames_with_code(*emulator, 4), 0);
+}
+
+void TestCli::failure_with_json_prints_json()
+{
+    const auto emulator = start({ plc_device() });
+    QVERIFY(emulator);
+    // A pattern that cannot be matched is bad input, not a warning on every match.
+    const Process_run run = run_cli({ "show", "--all", "--name", "Line [z-a]", "--json" });
+    QCOMPARE(run.exit_code, 3);
+    const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    QCOMPARE(object.value("exit_status").toInt(), 3);
+    QVERIFY2(object.value("error").toString().contains("[z-a]"), qPrintable(run.out));
+    QVERIFY2(!run.err.contains("QRegularExpression"), qPrintable(run.err));
+
+    const Process_run both = run_cli({ "list", "--json", "--csv" });
+    QCOMPARE(both.exit_code, 3);
+    QVERIFY2(QJsonDocument::fromJson(both.out.toUtf8())
+                 .object()
+                 .value("error")
+                 .toString()
+                 .contains("--csv"),
+        qPrintable(both.out));
 }
 
 void TestCli::list_formats_data()

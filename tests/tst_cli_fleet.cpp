@@ -134,8 +134,9 @@ void TestCliFleet::show_reads_every_device_at_once()
 
 void TestCliFleet::assign_gives_addresses_in_hardware_order()
 {
-    const Process_run run = run_cli({ "assign", "--all", "--in", "192.168.1.0/24", "--from",
-        "10.1.0.1", "--mask", "255.255.0.0", "--wait", "2", "--yes", "--json" });
+    const Process_run run
+        = run_cli({ "assign", "--all", "--in", "192.168.1.0/24", "--from", "10.1.0.1", "--mask",
+            "255.255.0.0", "--gateway", "10.1.255.254", "--wait", "2", "--yes", "--json" });
     QCOMPARE(run.exit_code, 4); // the worst: written but not confirmed
     const QMap<QString, QString> results = results_by_mac(json_array(run.out));
     for (int number = 1; number <= fleet_size; ++number) {
@@ -165,8 +166,8 @@ void TestCliFleet::backup_and_restore_go_by_hardware_address()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), expected_files);
 
     // Move two devices, then restore every device from its own file.
-    QVERIFY(run_cli({ "assign", "--from", "10.2.0.1", "--wait", "1", display_mac(mac_of(1)),
-                        display_mac(mac_of(3)) })
+    QVERIFY(run_cli({ "assign", "--from", "10.2.0.1", "--gateway", "0.0.0.0", "--wait", "1",
+                        display_mac(mac_of(1)), display_mac(mac_of(3)) })
                 .exit_code
         == 0);
     QCOMPARE(
@@ -236,7 +237,7 @@ void TestCliFleet::ctrl_c_after_the_writes_reports_what_was_written()
     QProcess tool;
     tool.start(QStringLiteral(VESK_CLI_PATH),
         { "assign", "--name", "Fresh [5-7]", "--from", "10.4.0.1", "--mask", "255.255.0.0",
-            "--wait", "600", "--yes" });
+            "--gateway", "0.0.0.0", "--wait", "600", "--yes" });
     QVERIFY(tool.waitForStarted());
     // Once every commit is in the log, the tool is confirming.
     QVERIFY(QTest::qWaitFor([this] { return frames_with_code(*m_emulator, 4) == 3; }, 20000));

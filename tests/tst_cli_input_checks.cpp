@@ -2,8 +2,9 @@
 // accepted in its normal form, or refused as bad input with a message that names it,
 // before any device is asked anything.
 #include "cli_error.h"
-#include "device_session.h"
+#include "device_search.h"
 #include "input_checks.h"
+#include "serial_choices.h"
 
 #include <QtTest>
 
@@ -19,8 +20,13 @@ Check check_named(const QString &kind)
 {
     if (kind == "device")
         return [](const QString &text) {
-            const Device_selector selector = Device_selector::parse(text);
-            return selector.by_hardware_address() ? selector.hardware_hex() : selector.address();
+            try {
+                const Device_selector selector = Device_selector::parse(text);
+                return selector.by_hardware_address() ? selector.hardware_hex()
+                                                      : selector.address();
+            } catch (const Device_failure &failure) {
+                throw Cli_error(exit_code_of(failure.kind()), failure.message());
+            }
         };
     if (kind == "address")
         return [](const QString &text) { return checked_device_address(text, option); };
@@ -134,6 +140,12 @@ void TestCliInputChecks::refused_data()
                                       << "0.0.0.0";
     QTest::newRow("mask with a gap") << "mask"
                                      << "255.0.255.0";
+    QTest::newRow("mask of zeros") << "mask"
+                                   << "0.0.0.0";
+    QTest::newRow("mask of octal-looking text") << "mask"
+                                                << "255.255.255.0x";
+    QTest::newRow("empty name") << "name"
+                                << "";
     QTest::newRow("gateway of 999") << "gateway"
                                     << "999.1.1.1";
     QTest::newRow("name of 15 characters and 18 bytes")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device_failure.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -34,3 +36,20 @@ private:
     Exit_code m_code;
     QString m_message;
 };
+
+// The status that tells a script what the device layer could not do.
+inline Exit_code exit_code_of(Device_failure::Kind kind)
+{
+    switch (kind) {
+    case Device_failure::Kind::bad_value:
+        return exit_bad_input;
+    case Device_failure::Kind::refused:
+        return exit_credentials_refused;
+    case Device_failure::Kind::cancelled:
+        return exit_interrupted;
+    case Device_failure::Kind::not_found:
+    case Device_failure::Kind::port_taken:
+        break;
+    }
+    return exit_not_found;
+}

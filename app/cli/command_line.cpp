@@ -1,16 +1,15 @@
 #include "command_line.h"
 
-#include "fleet.h"
-
 #include "cli_error.h"
+#include "cli_options.h"
+#include "cli_output.h"
 #include "commands.h"
 #include "config_block.h"
-#include "device_session.h"
-#include "input_checks.h"
-#include "output_formats.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 
 #include <algorithm>
@@ -58,14 +57,26 @@ int Command_line::run() const
     try {
         return dispatch();
     } catch (const Cli_error &error) {
-        print_error(error.message());
-        return error.code();
+        return fail(error.message(), error.code());
+    } catch (const Device_failure &failure) {
+        return fail(failure.message(), exit_code_of(failure.kind()));
     } catch (const std::exception &error) {
         // Only a device that answers outside the protocol gets here.
-        print_error(QStringLiteral("the device exchange failed: %1")
-                        .arg(QString::fromLocal8Bit(error.what())));
-        return exit_not_found;
+        return fail(QStringLiteral("the device exchange failed: %1")
+                        .arg(QString::fromLocal8Bit(error.what())),
+            exit_not_found);
     }
+}
+
+// A script that asked for JSON gets JSON even when the whole command fails.
+int Command_line::fail(const QString &message, int status) const
+{
+    print_error(message);
+    if (m_arguments.contains(QStringLiteral("--json")))
+        print_out(QString::fromUtf8(
+            QJsonDocument(QJsonObject { { "error", message }, { "exit_status", status } })
+                .toJson(QJsonDocument::Indented)));
+    return status;
 }
 
 int Command_line::dispatch() const
@@ -240,99 +251,4 @@ QString command_help(const Command &command, const QList<QCommandLineOption> &op
     if (command.min_arguments > 0 && command.synopsis.contains(QStringLiteral("DEVICE")))
         text += u'\n' + device_text;
     return text + u'\n' + exit_status_text;
-}
-
-namespace {
-
-constexpr int default_wait_seconds = 10;
-
-} // namespace
-
-QCommandLineOption user_option()
-{
-    return QCommandLineOption(QStringLiteral("user"),
-        QStringLiteral("Log in as NAME; the password comes from "
-                       "VESK_PASSWORD or a prompt. Without it the "
-                       "factory pair is used."),
-        QStringLiteral("NAME"));
-}
-
-QCommandLineOption wait_option()
-{
-    return QCommandLineOption(QStringLiteral("wait"),
-        QStringLiteral("Search for the device again for up to SECONDS to "
-                       "confirm the write (default %1).")
-            .arg(default_wait_seconds),
-        QStringLiteral("SECONDS"));
-}
-
-std::optional<QString> option_value(const Command_input &input, const QString &name)
-{
-    const QStringList values = input.parser.values(name);
-    if (values.size() > 1)
-        throw Cli_error(exit_bad_input,
-            QStringLiteral("--%1 given %2 times (\"%3\")")
-                .arg(name)
-                .arg(values.size())
-                .arg(values.join(QStringLiteral("\", \""))));
-    if (values.isEmpty())
-        return std::nullopt;
-    return values.first();
-}
-
-void check_exclusive(const Command_input &input, const QString &first, const QString &second)
-{
-    if (input.parser.isSet(first) && input.parser.isSet(second))
-        throw Cli_error(
-            exit_bad_input, QStringLiteral("--%1 and --%2 exclude each other").arg(first, second));
-}
-
-int wait_seconds(const Command_input &input)
-{
-    const auto text = option_value(input, QStringLiteral("wait"));
-    return text ? checked_wait_seconds(*text, QStringLiteral("--wait")) : default_wait_seconds;
-}
-
-Discovered_device find_device(const Device_selector &selector)
-{
-    Device_search search;
-    search.run();
-    return search.find(selector);
-}
-
-QString device_label(const Discovered_device &device)
-{
-    return QStringLiteral("%1 (%2)").arg(
-        device.address, hardware_address_display(device.hardware_hex));
-}
-
-void print_out(const QString &text)
-{
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-
-void print_line(const QString &text)
-{
-    print_out(text + u'\n');
-}
-
-void print_error(const QString &text)
-{
-    std::fprintf(stderr, "vesk-finder-cli: %s\n", text.toUtf8().constData());
-}
-
-int report_outcome(
-    const Discovered_device &device, const Check_outcome &outcome, const QString &done_text)
-{
-    if (!outcome.confirmed) {
-        print_error(QStringLiteral("%1: written but not confirmed: %2")
-                        .arg(device_label(device), outcome.problem));
-        return exit_not_confirmed;
-    }
-    QString line = QStringLiteral("%1: %2").arg(device_label(device), done_text);
-    if (outcome.address != device.address)
-        line += QStringLiteral("; now at %1").arg(outcome.address);
-    print_line(line);
-    return exit_done;
 }

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "command_line.h"
+#include "command.h"
+#include "settings_record.h"
+
+#include <QString>
+#include <QStringList>
 
 // The commands that only read: list, show, backup.
 Command list_command();
 Command show_command();
 Command backup_command();
-
-// The marker that a backup file carries, and that restore looks for.
-QString backup_format_marker();
 
 // The commands that write settings: set and serial. Each reads the device first, writes
 // once and confirms the write by reading it back.
@@ -26,13 +27,24 @@ Command assign_command();
 // restore: the settings of a backup file written to a device.
 Command restore_command();
 
-// Shared by the commands on one device and on many.
+// The runs on many devices (--all, --name, --in): show prints every record, backup saves
+// one file per device named by its hardware address, restore writes each device from its
+// own file, serial and restart act on each, assign gives consecutive addresses in
+// hardware-address order.
+int show_fleet(const Command_input &input);
+int backup_fleet(const Command_input &input);
+int restore_fleet(const Command_input &input);
+int serial_fleet(const Command_input &input);
+int restart_fleet(const Command_input &input);
+
+struct Settings_changes;
+int assign_fleet(const Command_input &input, const QString &first, const Settings_changes &changes);
+
+// assign's check of one device's settings as a whole; throws Cli_error(exit_bad_input),
+// with a hint when the gateway it keeps lies outside its new subnet.
+void check_assigned(
+    const Settings_record &wanted, const QString &device, const Settings_changes &changes);
 
 // The addresses from the first on, one per device. Throws Cli_error(exit_bad_input) when
 // one is no device address.
 QStringList consecutive_addresses(const QString &first, int count);
-// Throws Cli_error(exit_bad_input) when the address is the network or broadcast address of
-// its subnet.
-void check_host_address(const Settings_record &wanted);
-// A file that backup wrote. Throws Cli_error(exit_bad_input) naming what is wrong with it.
-Settings_record backup_from_file(const QString &path);

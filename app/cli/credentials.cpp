@@ -9,11 +9,16 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#ifdef Q_OS_UNIX
 #include <termios.h>
 #include <unistd.h>
+#else
+#include <io.h>
+#endif
 
 namespace {
 
+#ifdef Q_OS_UNIX
 // Turns echo off for its lifetime, so that the terminal is put back however the read ends.
 class Echo_off
 {
@@ -41,6 +46,18 @@ private:
     termios m_saved {};
     bool m_active = false;
 };
+#else
+// Where there is no termios the answer is read as typed.
+class Echo_off
+{
+};
+
+int isatty(int descriptor)
+{
+    return _isatty(descriptor);
+}
+constexpr int STDIN_FILENO = 0;
+#endif
 
 // Only a person at a terminal needs the question; a script piping the answer does not.
 void show_question(const QString &question)
@@ -110,8 +127,14 @@ Credentials Credentials::default_pair()
 Credentials Credentials::from_options(const QCommandLineParser &parser)
 {
     const QStringList users = parser.values(QStringLiteral("user"));
-    if (users.isEmpty())
+    if (users.isEmpty()) {
+        // A password meant for a device must not vanish without a word.
+        if (qEnvironmentVariableIsSet("VESK_PASSWORD"))
+            print_warning(QStringLiteral("note: VESK_PASSWORD is set but --user is not; it is "
+                                         "not used: the factory pair \"%1\" logs in")
+                              .arg(factory_user));
         return default_pair();
+    }
     if (users.size() > 1)
         throw Cli_error(exit_bad_input,
             QStringLiteral("--user given %1 times (\"%2\")")

@@ -1,86 +1,50 @@
 #include "input_checks.h"
 
 #include "cli_error.h"
-#include "command_line.h"
-#include "config_block.h"
-#include "device_connection.h"
-#include "hex_text.h"
+#include "cli_options.h"
+#include "serial_choices.h"
+#include "value_checks.h"
 
 #include <QCommandLineParser>
-
-#include <algorithm>
 
 namespace {
 
 constexpr int max_wait_seconds = 600;
-constexpr int last_unicast_first_octet = 223;
 
 Cli_error bad_value(const QString &option, const QString &text, const QString &why)
 {
     return Cli_error(exit_bad_input, QStringLiteral("%1 \"%2\": %3").arg(option, text, why));
 }
 
-// Any four numbers 0-255, in normal form; throws otherwise.
-QString checked_ipv4(const QString &text, const QString &option)
+// The text in normal form when the check finds nothing wrong with it; throws otherwise.
+QString checked(const QString &text, const QString &option, const std::optional<QString> &refusal)
 {
-    const QString hex = is_ipv4_text(text) ? ipv4_to_hex(text) : QString();
-    if (hex.isEmpty())
-        throw bad_value(option, text,
-            QStringLiteral("not an IPv4 address (four numbers 0-255 "
-                           "joined by dots)"));
-    return hex_to_ipv4(hex);
-}
-
-bool has_control_character(const QString &text)
-{
-    return std::any_of(
-        text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (refusal)
+        throw bad_value(option, text, *refusal);
+    return normal_ipv4(text).value_or(text);
 }
 
 } // namespace
 
-quint32 address_value(const QString &dotted)
-{
-    return ipv4_to_hex(dotted).toUInt(nullptr, 16);
-}
-
-QString address_text(quint32 value)
-{
-    return hex_to_ipv4(QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')));
-}
-
 QString checked_device_address(const QString &text, const QString &option)
 {
-    const QString address = checked_ipv4(text, option);
-    const quint32 first_octet = address_value(address) >> 24;
-    if (first_octet == 0 || first_octet > last_unicast_first_octet)
-        throw bad_value(option, text, QStringLiteral("not an address a device can take"));
-    return address;
+    return checked(text, option, device_address_refusal(text));
 }
 
 QString checked_subnet_mask(const QString &text, const QString &option)
 {
-    const QString mask = checked_ipv4(text, option);
-    const quint32 host_bits = ~address_value(mask);
-    if ((host_bits & (host_bits + 1)) != 0)
-        throw bad_value(option, text,
-            QStringLiteral("not a subnet mask (its one-bits must be "
-                           "contiguous from the left)"));
-    return mask;
+    return checked(text, option, subnet_mask_refusal(text));
 }
 
 QString checked_gateway(const QString &text, const QString &option)
 {
-    return checked_ipv4(text, option);
+    return checked(text, option, gateway_refusal(text));
 }
 
 QString checked_device_name(const QString &text, const QString &option)
 {
-    if (!fits_field(text, name_field_bytes))
-        throw bad_value(
-            option, text, QStringLiteral("longer than %1 bytes of UTF-8").arg(name_field_bytes));
-    if (has_control_character(text))
-        throw bad_value(option, text, QStringLiteral("holds a control character"));
+    if (const auto refusal = name_refusal(text))
+        throw bad_value(option, text, *refusal);
     return text;
 }
 
@@ -102,50 +66,11 @@ int checked_wait_seconds(const QString &text, const QString &option)
     return seconds;
 }
 
-QStringList baud_rate_words()
+void check_ip_settings(const Settings_record &wanted, const QString &device)
 {
-    return { QStringLiteral("9600"), QStringLiteral("115200") };
-}
-
-QStringList flow_control_words()
-{
-    return { QStringLiteral("none"), QStringLiteral("hardware"), QStringLiteral("rs485") };
-}
-
-QStringList work_mode_words()
-{
-    return { QStringLiteral("udp"), QStringLiteral("tcp-client"), QStringLiteral("udp-server"),
-        QStringLiteral("tcp-server"), QStringLiteral("httpd-client") };
-}
-
-int index_of_word(const QStringList &words, const QString &word)
-{
-    return int(words.indexOf(word));
-}
-
-QString word_of_index(const QStringList &words, int index)
-{
-    return index >= 0 && index < words.size() ? words.at(index) : QString::number(index);
-}
-
-int baud_rate_of_index(int index)
-{
-    return word_of_index(baud_rate_words(), index).toInt();
-}
-
-QString flow_control_display_name(int index)
-{
-    const QStringList names { QStringLiteral("None"), QStringLiteral("Hardware"),
-        QStringLiteral("RS485") };
-    return word_of_index(names, index);
-}
-
-QString work_mode_display_name(int index)
-{
-    const QStringList names { QStringLiteral("UDP"), QStringLiteral("TCP Client"),
-        QStringLiteral("UDP Server"), QStringLiteral("TCP Server"),
-        QStringLiteral("HTTPD Client") };
-    return word_of_index(names, index);
+    if (const auto refusal = ip_settings_refusal_of(wanted))
+        throw Cli_error(
+            exit_bad_input, QStringLiteral("%1: %2; nothing was written").arg(device, *refusal));
 }
 
 namespace {
@@ -183,7 +108,8 @@ Settings_record Settings_changes::applied_to(Settings_record record) const
 
 Settings_record Serial_changes::applied_to(Settings_record record) const
 {
-    record.baud_index = baud_index.value_or(record.baud_index);
+    if (baud_index)
+        record.set_baud_index(*baud_index);
     record.flow_index = flow_index.value_or(record.flow_index);
     record.mode_index = mode_index.value_or(record.mode_index);
     return record;

@@ -1,18 +1,23 @@
 // vesk-finder-cli: the command-line companion of VESK Finder. It finds the devices by the
-// same broadcast search and reads and writes them through the same protocol library, for
-// scripts and for setting up many devices at once. Everything but this entry is the
-// vesk_cli library, so that its pure parts can be tested in-process.
+// same broadcast search and reads and writes them through the same device layer as the
+// window, for scripts and for setting up many devices at once. Everything but this entry is
+// the vesk_cli library, so that its pure parts can be tested in-process.
 //
-//   command_line      the command table, its help, parsing and dispatch; printing
+//   command_line      the command table, its help, parsing and dispatch; a failure as a
+//                     line on stderr (and JSON with --json) and its exit status
+//   command           what a command is and what it is given
+//   cli_options       the options several commands share: --user, --wait, the selection
+//   cli_output        printing: results, errors, the progress line
 //   query_commands    list, show, backup
 //   write_commands    set, serial, restart, factory-reset, credentials, assign, restore
-//   device_session    naming a device, one discovery run, a Device_connection tied to
-//                     one device by its hardware address
+//   fleet_commands    the same on many devices (--all, --name, --in)
+//   fleet_report      the fleet engine set up from the options; results as lines or JSON
 //   input_checks      what the user typed, checked before anything is sent
-//   output_formats    the settings record and the list as text, JSON and CSV
+//   output_formats    the list and the settings record as text, JSON and CSV
 //   credentials       the user name and password, from the environment or a prompt
-//   write_check       confirms a write by searching again and reading back
 //   cli_error         the exit statuses and the error that carries one
+// The device knowledge itself (records, value checks, search, backups, the fleet engine)
+// is the devices library, which the window uses too.
 
 #include "command_line.h"
 #include "credentials.h"

@@ -1,9 +1,11 @@
+#include "backup_file.h"
 #include "cli_error.h"
-#include "command_line.h"
+#include "cli_options.h"
+#include "cli_output.h"
 #include "commands.h"
-#include "credentials.h"
-#include "device_session.h"
-#include "fleet.h"
+#include "device_filter.h"
+#include "device_search.h"
+#include "fleet_report.h"
 #include "output_formats.h"
 
 #include <QCommandLineParser>
@@ -16,12 +18,14 @@ QString json_text(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
+// The one device the argument names, read with the pair the options give.
 Settings_record read_device(const Command_input &input)
 {
-    const Device_selector selector = Device_selector::parse(input.arguments.at(0));
-    const Credentials credentials = Credentials::from_options(input.parser);
-    Device_session session(find_device(selector), credentials);
-    return session.read();
+    const QList<Device_selector> selectors = named_devices(input.arguments.mid(0, 1));
+    const auto engine = engine_for(input, false);
+    const QList<Fleet_result> results
+        = engine->read(engine->pick(selectors, Device_filter(), false));
+    return record_of_single(results.first(), engine->user());
 }
 
 int run_list(const Command_input &input)
@@ -55,18 +59,11 @@ int run_backup(const Command_input &input)
 {
     if (picks_a_fleet(input))
         return backup_fleet(input);
-    QJsonObject backup = record_to_json(read_device(input));
-    backup.insert(QStringLiteral("format"), backup_format_marker());
-    print_out(json_text(backup));
+    print_out(json_text(backup_to_json(read_device(input))));
     return exit_done;
 }
 
 } // namespace
-
-QString backup_format_marker()
-{
-    return QStringLiteral("vesk-finder-cli backup 1");
-}
 
 Command list_command()
 {

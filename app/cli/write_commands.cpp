@@ -1,19 +1,18 @@
+#include "backup_file.h"
 #include "cli_error.h"
-#include "command_line.h"
+#include "cli_options.h"
+#include "cli_output.h"
 #include "commands.h"
+#include "config_block.h"
 #include "credentials.h"
-#include "device_session.h"
-#include "fleet.h"
+#include "device_filter.h"
+#include "discovery_reply.h"
+#include "fleet_report.h"
 #include "input_checks.h"
-#include "output_formats.h"
+#include "value_checks.h"
 
 #include <QCommandLineParser>
-#include <QFile>
-#include <QJsonDocument>
 #include <QSet>
-
-#include <memory>
-#include <vector>
 
 // The addresses from the first on, one per device; they must all stay device addresses.
 QStringList consecutive_addresses(const QString &first, int count)
@@ -34,68 +33,73 @@ QStringList consecutive_addresses(const QString &first, int count)
     return addresses;
 }
 
-// The network and broadcast address of a subnet cannot be given to a device.
-void check_host_address(const Settings_record &wanted)
+void check_assigned(
+    const Settings_record &wanted, const QString &device, const Settings_changes &changes)
 {
-    const quint32 host_bits = ~address_value(wanted.subnet_mask);
-    const quint32 host = address_value(wanted.address) & host_bits;
-    if (host_bits != 0 && (host == 0 || host == host_bits))
-        throw Cli_error(exit_bad_input,
-            QStringLiteral("%1 is not a host address with subnet mask %2; nothing "
-                           "was written")
-                .arg(wanted.address, wanted.subnet_mask));
-}
-
-Settings_record backup_from_file(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Cli_error(exit_bad_input,
-            QStringLiteral("%1: cannot read it (%2)").arg(path, file.errorString()));
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (!document.isObject())
-        throw Cli_error(exit_bad_input,
-            QStringLiteral("%1: not a JSON object (%2)").arg(path, error.errorString()));
-    const QJsonObject object = document.object();
-    if (object.value(QStringLiteral("format")).toString() != backup_format_marker())
-        throw Cli_error(exit_bad_input,
-            QStringLiteral("%1: not a backup written by "
-                           "vesk-finder-cli backup")
-                .arg(path));
-    return record_from_json(object, path);
+    const auto refusal = ip_settings_refusal_of(wanted);
+    if (!refusal)
+        return;
+    QString text = QStringLiteral("%1: %2").arg(device, *refusal);
+    // A device moved to another subnet keeps its gateway unless told otherwise.
+    if (!changes.default_gateway && refusal->startsWith(QStringLiteral("default gateway")))
+        text += QStringLiteral("; give --gateway (0.0.0.0 for none)");
+    throw Cli_error(exit_bad_input, text + QStringLiteral("; nothing was written"));
 }
 
 namespace {
 
+// The devices the arguments name, found by one search and read together: a command on
+// named devices is the fleet engine's run on those alone. Throws when one cannot be read,
+// before anything is written.
+struct Named_run
+{
+    std::unique_ptr<Fleet_engine> engine;
+    QList<Fleet_result> results;
+
+    Named_run(const Command_input &input, const QStringList &arguments)
+        : engine(engine_for(input, true))
+    {
+        results = engine->read(engine->pick(named_devices(arguments), Device_filter(), false));
+        for (const Fleet_result &result : std::as_const(results))
+            record_of_single(result, engine->user());
+    }
+
+    const Settings_record &record(int i) const { return *results.at(i).record; }
+
+    int report(const QString &done_text)
+    {
+        int status = exit_done;
+        for (Fleet_result &result : results) {
+            if (result.outcome == Fleet_result::Outcome::done && result.detail.isEmpty())
+                result.detail = done_text;
+            status = qMax(status, report_single(result));
+        }
+        return status;
+    }
+};
+
 int run_set(const Command_input &input)
 {
-    const Device_selector selector = Device_selector::parse(input.arguments.at(0));
     const Settings_changes changes = settings_changes(input);
-    const int wait = wait_seconds(input);
-    const Credentials credentials = Credentials::from_options(input.parser);
-    Device_session session(find_device(selector), credentials);
-    const Settings_record wanted = changes.applied_to(session.read());
-    session.write_settings(wanted);
-    const Check_outcome outcome = Write_check(credentials, wait)
-                                      .confirm({ wanted.hardware_hex, wanted, ip_and_name_parts });
-    return report_outcome(session.device(), outcome, QStringLiteral("applied"));
+    Named_run run(input, input.arguments.mid(0, 1));
+    const Settings_record wanted = changes.applied_to(run.record(0));
+    check_ip_settings(wanted, device_label(run.results.first().device));
+    const QList<Fleet_write> writes { { 0, wanted } };
+    run.engine->send_settings(run.results, writes);
+    run.engine->confirm(run.results, writes, ip_and_name_parts, QStringLiteral("applied"));
+    return run.report(QStringLiteral("applied"));
 }
 
 int run_serial(const Command_input &input)
 {
     if (picks_a_fleet(input))
         return serial_fleet(input);
-    const Device_selector selector = Device_selector::parse(input.arguments.at(0));
     const Serial_changes changes = serial_changes(input);
-    const int wait = wait_seconds(input);
-    const Credentials credentials = Credentials::from_options(input.parser);
-    Device_session session(find_device(selector), credentials);
-    const Settings_record wanted = changes.applied_to(session.read());
-    session.write_serial(wanted);
-    const Check_outcome outcome
-        = Write_check(credentials, wait).confirm({ wanted.hardware_hex, wanted, serial_parts });
-    return report_outcome(session.device(), outcome, QStringLiteral("applied"));
+    Named_run run(input, input.arguments.mid(0, 1));
+    const QList<Fleet_write> writes { { 0, changes.applied_to(run.record(0)) } };
+    run.engine->send_serial(run.results, writes);
+    run.engine->confirm(run.results, writes, serial_parts, QStringLiteral("applied"));
+    return run.report(QStringLiteral("applied"));
 }
 
 } // namespace
@@ -160,29 +164,23 @@ Command serial_command()
 
 namespace {
 
-using Device_action = void (Device_session::*)();
-
 // A restarted or reset device is only asked to answer a search again: a reset may have
 // given it other credentials and another address, so its settings are not compared.
-int act_and_wait_for_answer(
-    const Command_input &input, Device_action action, const QString &done_text)
+int act_and_wait_for_answer(const Command_input &input, Command_code code, const QString &done_text)
 {
-    const Device_selector selector = Device_selector::parse(input.arguments.at(0));
-    const int wait = wait_seconds(input);
-    const Credentials credentials = Credentials::from_options(input.parser);
-    Device_session session(find_device(selector), credentials);
-    (session.*action)();
-    const Check_outcome outcome
-        = Write_check(credentials, wait).confirm({ session.device().hardware_hex, {}, no_parts });
-    return report_outcome(
-        session.device(), outcome, done_text + QStringLiteral("; it answers again"));
+    Named_run run(input, input.arguments.mid(0, 1));
+    const QList<Fleet_write> writes { { 0, run.record(0) } };
+    run.engine->send_command(run.results, writes, code);
+    const QString text = done_text + QStringLiteral("; it answers again");
+    run.engine->confirm(run.results, writes, no_parts, text);
+    return run.report(text);
 }
 
 int run_restart(const Command_input &input)
 {
     if (picks_a_fleet(input))
         return restart_fleet(input);
-    return act_and_wait_for_answer(input, &Device_session::restart, QStringLiteral("restarted"));
+    return act_and_wait_for_answer(input, Command_code::restart, QStringLiteral("restarted"));
 }
 
 int run_factory_reset(const Command_input &input)
@@ -193,23 +191,22 @@ int run_factory_reset(const Command_input &input)
                            "to go ahead")
                 .arg(input.arguments.at(0)));
     return act_and_wait_for_answer(
-        input, &Device_session::factory_reset, QStringLiteral("reset to factory settings"));
+        input, Command_code::factory_reset, QStringLiteral("reset to factory settings"));
 }
 
 int run_credentials(const Command_input &input)
 {
-    const Device_selector selector = Device_selector::parse(input.arguments.at(0));
-    const int wait = wait_seconds(input);
-    const Credentials credentials = Credentials::from_options(input.parser);
     const Credentials new_pair = Credentials::new_pair();
-    Device_session session(find_device(selector), credentials);
-    const Settings_record current = session.read();
-    session.store_credentials(new_pair);
-    // Confirmed when the device gives its settings, unchanged, to the new pair.
-    const Check_outcome outcome
-        = Write_check(new_pair, wait).confirm({ current.hardware_hex, current, ip_and_name_parts });
-    return report_outcome(session.device(), outcome,
-        QStringLiteral("credentials changed; user is now \"%1\"").arg(new_pair.user()));
+    Named_run run(input, input.arguments.mid(0, 1));
+    // Name and IP settings go back as the device holds them; confirmed when the device
+    // gives them, unchanged, to the new pair.
+    const QList<Fleet_write> writes { { 0, run.record(0) } };
+    run.engine->set_stored_pair(new_pair.user(), new_pair.password());
+    run.engine->send_settings(run.results, writes);
+    const QString text
+        = QStringLiteral("credentials changed; user is now \"%1\"").arg(new_pair.user());
+    run.engine->confirm(run.results, writes, ip_and_name_parts, text);
+    return run.report(text);
 }
 
 } // namespace
@@ -272,62 +269,18 @@ Command credentials_command()
 
 namespace {
 
-struct Assignment
+// The same device named twice would be given two addresses.
+void check_distinct(const QStringList &arguments)
 {
-    std::unique_ptr<Device_session> session;
-    Settings_record wanted;
-};
-
-QList<Device_selector> distinct_selectors(const QStringList &arguments)
-{
-    QList<Device_selector> selectors;
     QSet<QString> seen;
-    for (const QString &argument : arguments) {
-        const Device_selector selector = Device_selector::parse(argument);
+    for (const Device_selector &selector : named_devices(arguments)) {
         const QString key
             = selector.by_hardware_address() ? selector.hardware_hex() : selector.address();
         if (seen.contains(key))
-            throw Cli_error(
-                exit_bad_input, QStringLiteral("device \"%1\" is listed twice").arg(argument));
+            throw Cli_error(exit_bad_input,
+                QStringLiteral("device \"%1\" is listed twice").arg(selector.text()));
         seen.insert(key);
-        selectors.append(selector);
     }
-    return selectors;
-}
-
-// One search for all of them; the same device named twice (by address and by hardware
-// address) would be given two addresses.
-QList<Discovered_device> find_each(const QList<Device_selector> &selectors)
-{
-    Device_search search;
-    search.run();
-    QList<Discovered_device> devices;
-    for (const Device_selector &selector : selectors) {
-        const Discovered_device device = search.find(selector);
-        for (const Discovered_device &other : devices) {
-            if (other.hardware_hex == device.hardware_hex)
-                throw Cli_error(exit_bad_input,
-                    QStringLiteral("\"%1\" names %2 a second time")
-                        .arg(selector.text(), device_label(device)));
-        }
-        devices.append(device);
-    }
-    return devices;
-}
-
-std::vector<Assignment> plan_assignments(const QList<Discovered_device> &devices,
-    const QStringList &addresses, const Settings_changes &changes, const Credentials &credentials)
-{
-    std::vector<Assignment> assignments;
-    for (qsizetype i = 0; i < devices.size(); ++i) {
-        Assignment assignment { std::make_unique<Device_session>(devices.at(i), credentials), {} };
-        Settings_changes device_changes = changes;
-        device_changes.address = addresses.at(i);
-        assignment.wanted = device_changes.applied_to(assignment.session->read());
-        check_host_address(assignment.wanted);
-        assignments.push_back(std::move(assignment));
-    }
-    return assignments;
 }
 
 int run_assign(const Command_input &input)
@@ -341,28 +294,27 @@ int run_assign(const Command_input &input)
     changes.default_gateway = gateway_option(input);
     if (picks_a_fleet(input))
         return assign_fleet(input, *from, changes);
-    const QList<Device_selector> selectors = distinct_selectors(input.arguments);
-    const QStringList addresses = consecutive_addresses(*from, int(selectors.size()));
-    const int wait = wait_seconds(input);
-    const Credentials credentials = Credentials::from_options(input.parser);
+    check_distinct(input.arguments);
+    const QStringList addresses = consecutive_addresses(*from, int(input.arguments.size()));
 
     // Every device is found and read before the first write: a missing or ambiguous one
     // stops the command while nothing has changed yet.
-    const std::vector<Assignment> assignments
-        = plan_assignments(find_each(selectors), addresses, changes, credentials);
-    QList<Expected_state> expected;
-    for (const Assignment &assignment : assignments) {
-        assignment.session->write_settings(assignment.wanted);
-        expected.append({ assignment.wanted.hardware_hex, assignment.wanted, ip_and_name_parts });
+    Named_run run(input, input.arguments);
+    if (run.results.size() != input.arguments.size())
+        throw Cli_error(exit_bad_input,
+            QStringLiteral("the devices named include one device twice (by its address and "
+                           "by its hardware address)"));
+    QList<Fleet_write> writes;
+    for (int i = 0; i < int(run.results.size()); ++i) {
+        Settings_changes device_changes = changes;
+        device_changes.address = addresses.at(i);
+        const Settings_record wanted = device_changes.applied_to(run.record(i));
+        check_assigned(wanted, device_label(run.results.at(i).device), changes);
+        writes.append({ i, wanted });
     }
-    const QList<Check_outcome> outcomes = Write_check(credentials, wait).confirm(expected);
-    int status = exit_done;
-    for (size_t i = 0; i < assignments.size(); ++i) {
-        const int device_status = report_outcome(
-            assignments[i].session->device(), outcomes.at(qsizetype(i)), QStringLiteral("applied"));
-        status = qMax(status, device_status);
-    }
-    return status;
+    run.engine->send_settings(run.results, writes);
+    run.engine->confirm(run.results, writes, ip_and_name_parts, QStringLiteral("applied"));
+    return run.report(QStringLiteral("applied"));
 }
 
 } // namespace
@@ -405,23 +357,20 @@ int run_restore(const Command_input &input)
 {
     if (picks_a_fleet(input))
         return restore_fleet(input);
-    const Device_selector selector = Device_selector::parse(input.arguments.at(0));
-    const Settings_record backup = backup_from_file(input.arguments.at(1));
-    const int wait = wait_seconds(input);
-    const Credentials credentials = Credentials::from_options(input.parser);
-    Device_session session(find_device(selector), credentials);
+    const Settings_record backup = read_backup_file(input.arguments.at(1));
+    Named_run run(input, input.arguments.mid(0, 1));
     Settings_record wanted = backup;
-    wanted.hardware_hex = session.read().hardware_hex;
+    wanted.hardware_hex = run.record(0).hardware_hex;
     if (!backup.hardware_hex.isEmpty() && backup.hardware_hex != wanted.hardware_hex)
         print_error(QStringLiteral("note: the backup was taken from %1; writing it to %2")
                         .arg(hardware_address_display(backup.hardware_hex),
-                            device_label(session.device())));
+                            device_label(run.results.first().device)));
+    const QList<Fleet_write> writes { { 0, wanted } };
     // The serial settings first: the settings frame may move the device to another address.
-    session.write_serial(wanted);
-    session.write_settings(wanted);
-    const Check_outcome outcome
-        = Write_check(credentials, wait).confirm({ wanted.hardware_hex, wanted, every_parts });
-    return report_outcome(session.device(), outcome, QStringLiteral("restored"));
+    run.engine->send_serial(run.results, writes);
+    run.engine->send_settings(run.results, writes);
+    run.engine->confirm(run.results, writes, every_parts, QStringLiteral("restored"));
+    return run.report(QStringLiteral("restored"));
 }
 
 } // namespace

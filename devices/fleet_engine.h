@@ -1,0 +1,114 @@
+#pragma once
+
+#include "device_search.h"
+#include "settings_record.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Device_filter;
+enum class Command_code;
+
+// The writes to devices, one or many at once: pick them from one search, read them
+// together, send each its frames in one burst, and confirm by searching again and reading
+// back only the written ones. A single device is a fleet of one, so both take one path and
+// end with the same kind of result.
+
+struct Fleet_result
+{
+    enum class Outcome {
+        done,
+        no_answer, // answered the search but not the read
+        refused, // refused the credentials in force
+        not_confirmed, // written, but not seen as written afterwards
+        left_alone, // nothing to do for it
+        shared_hardware, // its hardware address answers from two addresses: never written
+        failed, // the command could not be done for it (a bad file, say); nothing sent
+    };
+
+    Discovered_device device;
+    Outcome outcome = Outcome::done;
+    QString detail; // what was done, or why not
+    QString now_at; // where a written device answered when that is a new address
+    std::optional<Settings_record> record; // what a read found
+};
+
+// One write planned for a device that was read: what it is to hold afterwards.
+struct Fleet_write
+{
+    int result = 0; // index into the results
+    Settings_record wanted;
+};
+
+// What the engine tells while it works, and how it learns that the user wants it to stop.
+struct Fleet_hooks
+{
+    std::function<void(const QString &)> progress; // one line; empty when done
+    std::function<bool()> cancelled;
+};
+
+class Fleet_engine
+{
+public:
+    // Every frame authenticates with this pair, which a settings frame also asks the device
+    // to keep. wait_seconds bounds the confirmation.
+    Fleet_engine(const QString &user, const QString &password, int wait_seconds,
+        const Fleet_hooks &hooks = {});
+
+    // One search; the devices the selectors name and those the filter matches, each once,
+    // in address order, or by hardware address (a predictable order for consecutive
+    // addresses). Throws Device_failure: from Device_search::find for a selector, not_found
+    // when nothing is picked.
+    QList<Discovered_device> pick(const QList<Device_selector> &selectors,
+        const Device_filter &filter, bool by_hardware_address);
+    // The search pick() ran.
+    const Device_search &search() const { return m_search; }
+
+    // Reads every device; the results of the devices that gave a block hold its record. A
+    // device whose hardware address the search saw from two addresses is not read: its
+    // result says so. Throws Device_failure (cancelled) when the user stopped the run.
+    QList<Fleet_result> read(const QList<Discovered_device> &devices);
+
+    // The writes, each kind in one burst. Throw Device_failure (bad_value) before sending
+    // when a frame cannot be built, and for a serial write that would lose what the device
+    // holds.
+    void send_settings(const QList<Fleet_result> &results, const QList<Fleet_write> &writes);
+    void send_serial(const QList<Fleet_result> &results, const QList<Fleet_write> &writes);
+    void send_command(
+        const QList<Fleet_result> &results, const QList<Fleet_write> &writes, Command_code code);
+
+    // The pair the device keeps from now on (a credentials change), for the settings frame
+    // and the reads that follow.
+    void set_stored_pair(const QString &user, const QString &password);
+
+    // Searches until every written device answers as written (or the wait runs out, or the
+    // user stops), reads back only those and compares the parts given: the results of the
+    // written devices say what was found.
+    void confirm(QList<Fleet_result> &results, const QList<Fleet_write> &writes,
+        const Record_parts &parts, const QString &done_text);
+
+    QString user() const { return m_user; }
+    int wait_seconds() const { return m_wait_seconds; }
+
+private:
+    void put_pair_in_force() const;
+    void tell(const QString &text) const;
+    bool cancelled() const;
+    void read_back(QList<Fleet_result> &results,
+        const QList<QPair<Fleet_write, Discovered_device>> &found, const Record_parts &parts,
+        const QString &done_text);
+
+    QString m_user;
+    QString m_password;
+    QString m_stored_user;
+    QString m_stored_password;
+    int m_wait_seconds;
+    Fleet_hooks m_hooks;
+    Device_search m_search;
+};
+
+// "done", "did not answer", ...: the outcome as a result's word.
+QString outcome_word(Fleet_result::Outcome outcome);
