@@ -146,6 +146,9 @@ private slots:
     void apply_ip_writes_dhcp_choice();
     void apply_ip_with_a_bad_address_keeps_nothing_pending();
     void apply_ip_without_selection_asks_for_one();
+    void apply_ip_refuses_settings_no_device_can_work_with_data();
+    void apply_ip_refuses_settings_no_device_can_work_with();
+    void hardware_address_from_two_devices_is_never_written();
     void apply_ip_after_login_keeps_the_stored_pair();
     void apply_name_renames_and_stays_renamed();
     void apply_name_with_an_empty_name_sends_nothing();
@@ -550,6 +553,83 @@ void Main_window_test::apply_ip_writes_dhcp_choice()
     QVERIFY(handled(0x04));
     QCOMPARE(m_emulator->device_state(static_mac).value("dhcp").toBool(), true);
     QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("pushButton_Apply_IP")->isEnabled(), 15000);
+}
+
+void Main_window_test::apply_ip_refuses_settings_no_device_can_work_with_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("gateway");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("mask with a gap") << static_ip << "255.0.255.0"
+                                     << "0.0.0.0"
+                                     << "contiguous";
+    QTest::newRow("mask of zeros") << static_ip << "0.0.0.0"
+                                   << "0.0.0.0"
+                                   << "0.0.0.0";
+    QTest::newRow("network address") << "192.168.1.0"
+                                     << "255.255.255.0"
+                                     << "0.0.0.0"
+                                     << "network address of its subnet 192.168.1.0/24";
+    QTest::newRow("broadcast address") << "192.168.1.255"
+                                       << "255.255.255.0"
+                                       << "0.0.0.0"
+                                       << "broadcast address of its subnet 192.168.1.0/24";
+    QTest::newRow("multicast address") << "224.0.0.9"
+                                       << "255.255.255.0"
+                                       << "0.0.0.0"
+                                       << "1 to 223";
+    QTest::newRow("gateway is the device")
+        << static_ip << "255.255.255.0" << static_ip << "device's own address";
+    QTest::newRow("gateway outside the subnet") << static_ip << "255.255.255.0"
+                                                << "10.0.0.1"
+                                                << "outside the device's subnet";
+}
+
+// Refused before anything is sent, with the box Apply IP always shows and the reason.
+void Main_window_test::apply_ip_refuses_settings_no_device_can_work_with()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, mask);
+    QFETCH(QString, gateway);
+    QFETCH(QString, reason);
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    click_row(row_of(static_ip));
+    wait_until_loaded(static_ip);
+    child<QLineEdit>("lineEdit_IPv4_Address")->setText(address);
+    child<QLineEdit>("lineEdit_Subnet_Mask")->setText(mask);
+    child<QLineEdit>("lineEdit_Default_Gateway")->setText(gateway);
+    Modal_box_answerer answerer;
+    child<QPushButton>("pushButton_Apply_IP")->click();
+    QCOMPARE(answerer.texts(), QStringList { "Error in applying IP" });
+    QVERIFY2(answerer.answers().first().details.contains(reason),
+        qPrintable(answerer.answers().first().details));
+    QCOMPARE(enabled_controls().size(), governed_controls.size());
+    QVERIFY(nothing_arrives(0x05));
+    QVERIFY(nothing_arrives(0x04));
+}
+
+// Every frame names its device by hardware address alone: a click on a device whose address
+// another device shares tells so, and nothing can be written to either.
+void Main_window_test::hardware_address_from_two_devices_is_never_written()
+{
+    QVERIFY(start_emulator({
+        Emulator_process::device("192.168.1.61", "02b000000001", "Clone A"),
+        Emulator_process::device("192.168.1.62", "02b000000001", "Clone B"),
+    }));
+    search();
+    QCOMPARE(child<QTableWidget>("tableWidget_Devices")->rowCount(), 2);
+    Modal_box_answerer answerer;
+    click_row(row_of("192.168.1.62"));
+    QTRY_COMPARE(answerer.texts(), QStringList { "Two devices answer with one hardware address" });
+    const QString details = answerer.answers().first().details;
+    QVERIFY2(
+        details.contains("192.168.1.61") && details.contains("192.168.1.62"), qPrintable(details));
+    QCOMPARE(device_controls_enabled(), QStringList { "pushButton_Open_Device" });
+    QVERIFY(nothing_arrives(0x03));
+    QVERIFY(nothing_arrives(0x05));
 }
 
 void Main_window_test::apply_ip_with_a_bad_address_keeps_nothing_pending()

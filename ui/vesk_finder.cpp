@@ -6,6 +6,7 @@
 #include "device_connection.h"
 #include "device_error.h"
 #include "device_messages.h"
+#include "device_search.h"
 #include "discovery.h"
 #include "message_box.h"
 #include "screen_artwork.h"
@@ -13,6 +14,7 @@
 #include "shared_texts.h"
 #include "slot_guard.h"
 #include "transport.h"
+#include "value_checks.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
@@ -247,6 +249,18 @@ void VESK_Finder::fill_device_table()
     table->setSortingEnabled(true);
 }
 
+// The addresses the last search listed for this hardware address, one per row.
+QStringList VESK_Finder::addresses_of_hardware(const QString &hardware_hex) const
+{
+    QStringList addresses;
+    for (int row = 0; row < ui->tableWidget_Devices->rowCount(); ++row) {
+        const Listed_device device = device_of_row(row);
+        if (device.hardware_hex == hardware_hex && !addresses.contains(device.address))
+            addresses.append(device.address);
+    }
+    return addresses;
+}
+
 VESK_Finder::Listed_device VESK_Finder::device_of_row(int row) const
 {
     const QTableWidgetItem *item = ui->tableWidget_Devices->item(row, 0);
@@ -412,6 +426,14 @@ void VESK_Finder::load_row(int row)
         drop_device();
         select_row(row);
         m_shown = device_of_row(row);
+        const QStringList addresses = addresses_of_hardware(m_shown.hardware_hex);
+        if (addresses.size() > 1) {
+            // Every frame names its target by hardware address alone: both would obey.
+            ui->pushButton_Open_Device->setEnabled(true);
+            show_message(tr("Two devices answer with one hardware address"), warning_message,
+                shared_hardware_text(m_shown.hardware_hex, addresses));
+            return;
+        }
         if (connect_to_selected_device()) {
             enable_controls(true);
             show_device_settings();
@@ -508,6 +530,12 @@ void VESK_Finder::on_pushButton_Apply_IP_clicked()
             return;
         }
         enable_controls(false);
+        if (const auto refusal = ip_settings_refusal_shown()) {
+            // Nothing is sent: the device could not be reached at such an address.
+            show_message(tr("Error in applying IP"), warning_message, *refusal);
+            enable_controls(true);
+            return;
+        }
         if (!apply_ip_settings()) {
             show_message(tr("Error in applying IP"), warning_message,
                 unsent_reason(connection->last_outcome(), shown_device()));
@@ -529,6 +557,16 @@ void VESK_Finder::on_pushButton_Apply_IP_clicked()
         }
         show_message(tr("Settings were applied successfully"), information_message, details);
     });
+}
+
+// Why the static settings the panel shows cannot work on a device; nothing with DHCP, where
+// the device picks its own.
+std::optional<QString> VESK_Finder::ip_settings_refusal_shown() const
+{
+    if (shown_allocation() == dhcp_allocation)
+        return std::nullopt;
+    return ip_settings_refusal(ui->lineEdit_IPv4_Address->text(), ui->lineEdit_Subnet_Mask->text(),
+        ui->lineEdit_Default_Gateway->text());
 }
 
 bool VESK_Finder::apply_ip_settings()

@@ -74,6 +74,8 @@ private:
     bool connect_to_selected_device();
     void show_device_settings();
     bool apply_ip_settings();
+    std::optional<QString> ip_settings_refusal_shown() const;
+    QStringList addresses_of_hardware(const QString &hardware_hex) const;
     void fill_device_table();
     void select_loaded_device_again();
     void report_applied_device_missing();
