@@ -252,6 +252,7 @@ private slots:
     void search_spread();
     void bad_numbers_data();
     void bad_numbers();
+    void version();
     void settings_frame_data();
     void settings_frame();
     void serial_frame_data();
@@ -577,6 +578,19 @@ void Tst_device_emulator::bad_numbers()
     QCOMPARE(QString::fromLocal8Bit(emulator.readAllStandardError()).trimmed(),
         QStringLiteral("vesk-device-emulator: ") + message);
     QVERIFY(emulator.readAllStandardOutput().isEmpty());
+}
+
+// Prints the project's version and exits at once, listening on nothing.
+void Tst_device_emulator::version()
+{
+    QProcess emulator;
+    emulator.start(QStringLiteral(VESK_EMULATOR_PATH), { QStringLiteral("--version") });
+    QVERIFY(emulator.waitForFinished(reply_wait_ms));
+    QCOMPARE(emulator.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(emulator.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(emulator.readAllStandardOutput()),
+        QStringLiteral("vesk-device-emulator " VESK_VERSION "\n"));
+    QVERIFY(emulator.readAllStandardError().isEmpty());
 }
 
 void Tst_device_emulator::settings_frame_data()

@@ -78,10 +78,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vesk-device-emulator"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Plays VESK serial-device servers on UDP port 1901. Prints \"ready\" once listening."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const Options options;
     parser.addOptions(
         { options.config, options.devices, options.log, options.state, options.search_spread });
