@@ -6,10 +6,13 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
+#include <QJsonDocument>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -139,11 +142,25 @@ QJsonObject lab_device()
     return Emulator_process::device(lab_ip, lab_mac, QStringLiteral("Lab"));
 }
 
+// The device with each key of `changes` set to its value, or removed where the value is null.
 QJsonObject with(QJsonObject device, const QJsonObject &changes)
 {
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        device.insert(it.key(), it.value());
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it.value().isNull())
+            device.remove(it.key());
+        else
+            device.insert(it.key(), it.value());
+    }
     return device;
+}
+
+// A name field that is not UTF-8: a lone lead byte, stray continuation bytes, a cut
+// sequence, bytes that never occur in UTF-8, and no NUL to end it.
+const QString raw_name_hex = QStringLiteral("c328a0a1e228a1f0288cbcfffe4c6162");
+
+QJsonObject raw_name(const QString &name_hex = raw_name_hex)
+{
+    return QJsonObject { { "name", QJsonValue::Null }, { "name_hex", name_hex } };
 }
 
 QDateTime log_time(const QJsonObject &line)
@@ -252,6 +269,9 @@ private slots:
     void search_spread();
     void bad_numbers_data();
     void bad_numbers();
+    void bad_config_data();
+    void bad_config();
+    void name_not_utf8();
     void version();
     void settings_frame_data();
     void settings_frame();
@@ -435,6 +455,10 @@ void Tst_device_emulator::block_fields_data()
                              << hex("fe01a8c0");
     QTest::newRow("mask") << QJsonObject { { "mask", "255.255.0.0" } } << 17 << hex("0000ffff");
     QTest::newRow("name") << none << 21 << field("Lab", name_width);
+    QTest::newRow("name not UTF-8")
+        << raw_name() << 21 << QByteArray::fromHex(raw_name_hex.toLatin1());
+    QTest::newRow("name given in hex")
+        << raw_name("4c616200000000000000000000000000") << 21 << field("Lab", name_width);
     QTest::newRow("long name cut")
         << QJsonObject { { "name", "SeventeenBytes-17" } } << 21 << QByteArray("SeventeenBytes-1");
     QTest::newRow("credentials") << QJsonObject { { "username", "admin" }, { "password", "pw" } }
@@ -444,6 +468,12 @@ void Tst_device_emulator::block_fields_data()
     QTest::newRow("after hardware address") << none << 59 << hex("100e000001000000");
     QTest::newRow("9600 baud") << QJsonObject { { "baud", 9600 } } << 67 << hex("80250000");
     QTest::newRow("115200 baud") << none << 67 << hex("00c20100080101");
+    // Rates and modes the window's lists do not offer, as a device may hold them.
+    QTest::newRow("19200 baud") << QJsonObject { { "baud", 19200 } } << 67 << hex("004b0000");
+    QTest::newRow("57600 baud") << QJsonObject { { "baud", 57600 } } << 67 << hex("00e10000");
+    QTest::newRow("work mode outside the list")
+        << QJsonObject { { "work_mode", 7 } } << 118 << hex("07");
+    QTest::newRow("work mode 0x0a") << QJsonObject { { "work_mode", 10 } } << 118 << hex("0a");
     QTest::newRow("no flow control") << none << 74 << hex("01");
     QTest::newRow("hardware flow control")
         << QJsonObject { { "flow", "Hardware" } } << 74 << hex("03");
@@ -591,6 +621,70 @@ void Tst_device_emulator::version()
     QCOMPARE(QString::fromLocal8Bit(emulator.readAllStandardOutput()),
         QStringLiteral("vesk-device-emulator " VESK_VERSION "\n"));
     QVERIFY(emulator.readAllStandardError().isEmpty());
+}
+
+void Tst_device_emulator::bad_config_data()
+{
+    QTest::addColumn<QJsonObject>("changes");
+    QTest::addColumn<QString>("message");
+    const QString digits = QStringLiteral("\"name_hex\" must be 32 hex digits: ");
+    QTest::newRow("name_hex too short") << raw_name("c328a0a1e228a1f0288cbcfffe4c61")
+                                        << digits + "\"c328a0a1e228a1f0288cbcfffe4c61\"";
+    QTest::newRow("name_hex too long")
+        << raw_name(raw_name_hex + "00") << digits + "\"" + raw_name_hex + "00\"";
+    QTest::newRow("name_hex not hex") << raw_name("x328a0a1e228a1f0288cbcfffe4c6162")
+                                      << digits + "\"x328a0a1e228a1f0288cbcfffe4c6162\"";
+    QTest::newRow("name and name_hex") << QJsonObject { { "name_hex", raw_name_hex } }
+                                       << QStringLiteral("give \"name\" or \"name_hex\", not both");
+}
+
+// A configuration file with an unusable entry is refused before anything listens: exit 2,
+// and the file, the entry and the reason.
+void Tst_device_emulator::bad_config()
+{
+    QFETCH(QJsonObject, changes);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QJsonArray devices { lab_device(), with(lab_device(), changes) };
+    file.write(QJsonDocument(QJsonObject { { "devices", devices } }).toJson());
+    file.close();
+    QProcess emulator;
+    emulator.start(QStringLiteral(VESK_EMULATOR_PATH), { QStringLiteral("--config"), path });
+    QVERIFY(emulator.waitForFinished(reply_wait_ms));
+    QCOMPARE(emulator.exitCode(), 2);
+    QCOMPARE(QString::fromLocal8Bit(emulator.readAllStandardError()).trimmed(),
+        QStringLiteral("vesk-device-emulator: %1, device 1: %2").arg(path, message));
+    QVERIFY(emulator.readAllStandardOutput().isEmpty());
+}
+
+// A name given byte for byte reaches the tool as those bytes, in the discovery reply and in
+// the block alike, however little UTF-8 they are; a factory reset brings them back.
+void Tst_device_emulator::name_not_utf8()
+{
+    const QByteArray raw = QByteArray::fromHex(raw_name_hex.toLatin1());
+    Emulator_process emulator({ with(lab_device(), raw_name()) });
+    QVERIFY(emulator.started());
+    QCOMPARE(emulator.device_state(lab_mac)["name_hex"].toString(), raw_name_hex);
+    Tool_side tool(emulator);
+    QVERIFY(tool.bind());
+
+    const QList<QNetworkDatagram> found = tool.discover(1);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().data().mid(reply_name_offset, name_width).toHex(), raw.toHex());
+    const Ip_settings ip { 0x80, lab_ip, "192.168.1.1", "255.255.255.0", "Renamed", "plomb",
+        "plomb" };
+    tool.send(frame(
+        settings_code, lab_mac, default_credential, default_credential, settings_payload(ip)));
+    tool.send(default_frame(factory_reset_code));
+    QVERIFY(emulator.wait_for_frames_in(2));
+    const QByteArray block = tool.command(default_frame(read_code), 1).value(0).data();
+    QCOMPARE(block.size(), block_size);
+    QCOMPARE(block.mid(21, name_width).toHex(), raw.toHex());
+    QCOMPARE(emulator.device_state(lab_mac)["factory_resets"].toInt(), 1);
 }
 
 void Tst_device_emulator::settings_frame_data()

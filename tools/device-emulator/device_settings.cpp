@@ -12,6 +12,7 @@ namespace {
 
 constexpr int max_datagram_bytes = 65507;
 constexpr int max_discovery_replies = 1000;
+constexpr int name_field_width = 16;
 
 struct Flow_entry
 {
@@ -21,8 +22,8 @@ struct Flow_entry
 
 constexpr Flow_entry flow_table[] = { { "None", 0x01 }, { "Hardware", 0x03 }, { "RS485", 0x05 } };
 
-const QStringList known_keys { "ip", "mac", "name", "username", "password", "dhcp", "mask",
-    "gateway", "baud", "flow", "work_mode", "discovery_reply_bytes", "discovery_replies",
+const QStringList known_keys { "ip", "mac", "name", "name_hex", "username", "password", "dhcp",
+    "mask", "gateway", "baud", "flow", "work_mode", "discovery_reply_bytes", "discovery_replies",
     "read_delay_ms", "silent", "ignores_commands", "restart_ms", "settings_restart_ms" };
 
 quint32 default_gateway(quint32 address)
@@ -68,6 +69,28 @@ bool parse_mac(const QJsonObject &object, QByteArray *mac, QString *error)
         return false;
     }
     *mac = bytes;
+    return true;
+}
+
+// The name field byte for byte, so that a device can carry a name that is not UTF-8.
+bool parse_name_hex(const QJsonObject &object, QByteArray *field, QString *error)
+{
+    if (!object.contains(QLatin1String("name_hex")))
+        return true;
+    if (object.contains(QLatin1String("name"))) {
+        *error = QStringLiteral("give \"name\" or \"name_hex\", not both");
+        return false;
+    }
+    const QString text = object.value(QLatin1String("name_hex")).toString();
+    const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
+    if (text.size() != 2 * name_field_width || bytes.size() != name_field_width
+        || bytes.toHex() != text.toLower().toLatin1()) {
+        *error = QStringLiteral("\"name_hex\" must be %1 hex digits: \"%2\"")
+                     .arg(2 * name_field_width)
+                     .arg(text);
+        return false;
+    }
+    *field = bytes;
     return true;
 }
 
@@ -141,7 +164,8 @@ bool settings_from_json(const QJsonObject &object, Device_settings *settings, QS
         *error = QStringLiteral("a device needs \"ip\"");
         return false;
     }
-    if (!parse_ipv4(object, "ip", &result.address, error) || !parse_mac(object, &result.mac, error))
+    if (!parse_ipv4(object, "ip", &result.address, error) || !parse_mac(object, &result.mac, error)
+        || !parse_name_hex(object, &result.name_field, error))
         return false;
     result.gateway = default_gateway(result.address);
     result.name = object.value(QLatin1String("name")).toString();

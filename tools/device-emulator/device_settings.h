@@ -24,6 +24,7 @@ struct Device_settings
     quint32 address = 0;
     QByteArray mac; // 6 bytes
     QString name;
+    QByteArray name_field; // the name's 16 raw bytes as "name_hex" gives them; empty: from name
     QString username = QStringLiteral("plomb");
     QString password = QStringLiteral("plomb");
     bool dhcp = false;
