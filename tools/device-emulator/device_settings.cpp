@@ -24,7 +24,8 @@ constexpr Flow_entry flow_table[] = { { "None", 0x01 }, { "Hardware", 0x03 }, { 
 
 const QStringList known_keys { "ip", "mac", "name", "name_hex", "username", "password", "dhcp",
     "mask", "gateway", "baud", "flow", "work_mode", "discovery_reply_bytes", "discovery_replies",
-    "read_delay_ms", "silent", "ignores_commands", "restart_ms", "settings_restart_ms" };
+    "read_delay_ms", "silent", "ignores_commands", "restart_ms", "settings_restart_ms",
+    "receive_queue", "handle_ms", "fence" };
 
 quint32 default_gateway(quint32 address)
 {
@@ -139,6 +140,13 @@ bool parse_faults(const QJsonObject &object, Device_faults *faults, QString *err
             object, "settings_restart_ms", 0, 3600000, &faults->settings_restart_ms, error);
 }
 
+bool parse_pace(const QJsonObject &object, Device_pace *pace, QString *error)
+{
+    pace->fence = object.value(QLatin1String("fence")).toBool(false);
+    return parse_int(object, "receive_queue", 0, max_receive_queue, &pace->receive_queue, error)
+        && parse_int(object, "handle_ms", 0, max_handle_ms, &pace->handle_ms, error);
+}
+
 bool parse_serial(const QJsonObject &object, Device_settings *settings, QString *error)
 {
     int baud = int(settings->baud);
@@ -174,7 +182,8 @@ bool settings_from_json(const QJsonObject &object, Device_settings *settings, QS
     result.dhcp = object.value(QLatin1String("dhcp")).toBool(false);
     if (!parse_ipv4(object, "mask", &result.mask, error)
         || !parse_ipv4(object, "gateway", &result.gateway, error)
-        || !parse_serial(object, &result, error) || !parse_faults(object, &result.faults, error))
+        || !parse_serial(object, &result, error) || !parse_faults(object, &result.faults, error)
+        || !parse_pace(object, &result.pace, error))
         return false;
     *settings = result;
     return true;
