@@ -6,10 +6,13 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
+#include <QJsonDocument>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -139,11 +142,25 @@ QJsonObject lab_device()
     return Emulator_process::device(lab_ip, lab_mac, QStringLiteral("Lab"));
 }
 
+// The device with each key of `changes` set to its value, or removed where the value is null.
 QJsonObject with(QJsonObject device, const QJsonObject &changes)
 {
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        device.insert(it.key(), it.value());
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it.value().isNull())
+            device.remove(it.key());
+        else
+            device.insert(it.key(), it.value());
+    }
     return device;
+}
+
+// A name field that is not UTF-8: a lone lead byte, stray continuation bytes, a cut
+// sequence, bytes that never occur in UTF-8, and no NUL to end it.
+const QString raw_name_hex = QStringLiteral("c328a0a1e228a1f0288cbcfffe4c6162");
+
+QJsonObject raw_name(const QString &name_hex = raw_name_hex)
+{
+    return QJsonObject { { "name", QJsonValue::Null }, { "name_hex", name_hex } };
 }
 
 QDateTime log_time(const QJsonObject &line)
@@ -252,6 +269,18 @@ private slots:
     void search_spread();
     void bad_numbers_data();
     void bad_numbers();
+    void bad_config_data();
+    void bad_config();
+    void name_not_utf8();
+    void clones_data();
+    void clones();
+    void clones_take_every_write_data();
+    void clones_take_every_write();
+    void receive_queue_data();
+    void receive_queue();
+    void search_fills_the_queue();
+    void handling_time();
+    void version();
     void settings_frame_data();
     void settings_frame();
     void serial_frame_data();
@@ -434,6 +463,10 @@ void Tst_device_emulator::block_fields_data()
                              << hex("fe01a8c0");
     QTest::newRow("mask") << QJsonObject { { "mask", "255.255.0.0" } } << 17 << hex("0000ffff");
     QTest::newRow("name") << none << 21 << field("Lab", name_width);
+    QTest::newRow("name not UTF-8")
+        << raw_name() << 21 << QByteArray::fromHex(raw_name_hex.toLatin1());
+    QTest::newRow("name given in hex")
+        << raw_name("4c616200000000000000000000000000") << 21 << field("Lab", name_width);
     QTest::newRow("long name cut")
         << QJsonObject { { "name", "SeventeenBytes-17" } } << 21 << QByteArray("SeventeenBytes-1");
     QTest::newRow("credentials") << QJsonObject { { "username", "admin" }, { "password", "pw" } }
@@ -443,6 +476,12 @@ void Tst_device_emulator::block_fields_data()
     QTest::newRow("after hardware address") << none << 59 << hex("100e000001000000");
     QTest::newRow("9600 baud") << QJsonObject { { "baud", 9600 } } << 67 << hex("80250000");
     QTest::newRow("115200 baud") << none << 67 << hex("00c20100080101");
+    // Rates and modes the window's lists do not offer, as a device may hold them.
+    QTest::newRow("19200 baud") << QJsonObject { { "baud", 19200 } } << 67 << hex("004b0000");
+    QTest::newRow("57600 baud") << QJsonObject { { "baud", 57600 } } << 67 << hex("00e10000");
+    QTest::newRow("work mode outside the list")
+        << QJsonObject { { "work_mode", 7 } } << 118 << hex("07");
+    QTest::newRow("work mode 0x0a") << QJsonObject { { "work_mode", 10 } } << 118 << hex("0a");
     QTest::newRow("no flow control") << none << 74 << hex("01");
     QTest::newRow("hardware flow control")
         << QJsonObject { { "flow", "Hardware" } } << 74 << hex("03");
@@ -563,6 +602,12 @@ void Tst_device_emulator::bad_numbers_data()
     QTest::newRow("spread a fraction") << QStringList { "--search-spread-ms", "1.5" } << spread;
     QTest::newRow("spread above the most")
         << QStringList { "--search-spread-ms", "10001" } << spread;
+    const QString queue = QStringLiteral("--receive-queue takes a number from 0 to 1000000");
+    const QString handle = QStringLiteral("--handle-ms takes a number from 0 to 60000");
+    QTest::newRow("queue below 0") << QStringList { "--receive-queue", "-1" } << queue;
+    QTest::newRow("queue above the most") << QStringList { "--receive-queue", "1000001" } << queue;
+    QTest::newRow("handling not a number") << QStringList { "--handle-ms", "slow" } << handle;
+    QTest::newRow("handling above the most") << QStringList { "--handle-ms", "60001" } << handle;
 }
 
 // Refused before anything listens: exit 2 and the reason.
@@ -577,6 +622,309 @@ void Tst_device_emulator::bad_numbers()
     QCOMPARE(QString::fromLocal8Bit(emulator.readAllStandardError()).trimmed(),
         QStringLiteral("vesk-device-emulator: ") + message);
     QVERIFY(emulator.readAllStandardOutput().isEmpty());
+}
+
+// Prints the project's version and exits at once, listening on nothing.
+void Tst_device_emulator::version()
+{
+    QProcess emulator;
+    emulator.start(QStringLiteral(VESK_EMULATOR_PATH), { QStringLiteral("--version") });
+    QVERIFY(emulator.waitForFinished(reply_wait_ms));
+    QCOMPARE(emulator.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(emulator.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(emulator.readAllStandardOutput()),
+        QStringLiteral("vesk-device-emulator " VESK_VERSION "\n"));
+    QVERIFY(emulator.readAllStandardError().isEmpty());
+}
+
+void Tst_device_emulator::bad_config_data()
+{
+    QTest::addColumn<QJsonObject>("changes");
+    QTest::addColumn<QString>("message");
+    const QString digits = QStringLiteral("\"name_hex\" must be 32 hex digits: ");
+    QTest::newRow("name_hex too short") << raw_name("c328a0a1e228a1f0288cbcfffe4c61")
+                                        << digits + "\"c328a0a1e228a1f0288cbcfffe4c61\"";
+    QTest::newRow("name_hex too long")
+        << raw_name(raw_name_hex + "00") << digits + "\"" + raw_name_hex + "00\"";
+    QTest::newRow("name_hex not hex") << raw_name("x328a0a1e228a1f0288cbcfffe4c6162")
+                                      << digits + "\"x328a0a1e228a1f0288cbcfffe4c6162\"";
+    QTest::newRow("name and name_hex") << QJsonObject { { "name_hex", raw_name_hex } }
+                                       << QStringLiteral("give \"name\" or \"name_hex\", not both");
+    QTest::newRow("receive_queue below 0")
+        << QJsonObject { { "receive_queue", -1 } }
+        << QStringLiteral("\"receive_queue\" must be an integer from 0 to 1000000");
+    QTest::newRow("handle_ms a fraction")
+        << QJsonObject { { "handle_ms", 2.5 } }
+        << QStringLiteral("\"handle_ms\" must be an integer from 0 to 60000");
+}
+
+// A configuration file with an unusable entry is refused before anything listens: exit 2,
+// and the file, the entry and the reason.
+void Tst_device_emulator::bad_config()
+{
+    QFETCH(QJsonObject, changes);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("config.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QJsonArray devices { lab_device(), with(lab_device(), changes) };
+    file.write(QJsonDocument(QJsonObject { { "devices", devices } }).toJson());
+    file.close();
+    QProcess emulator;
+    emulator.start(QStringLiteral(VESK_EMULATOR_PATH), { QStringLiteral("--config"), path });
+    QVERIFY(emulator.waitForFinished(reply_wait_ms));
+    QCOMPARE(emulator.exitCode(), 2);
+    QCOMPARE(QString::fromLocal8Bit(emulator.readAllStandardError()).trimmed(),
+        QStringLiteral("vesk-device-emulator: %1, device 1: %2").arg(path, message));
+    QVERIFY(emulator.readAllStandardOutput().isEmpty());
+}
+
+// A name given byte for byte reaches the tool as those bytes, in the discovery reply and in
+// the block alike, however little UTF-8 they are; a factory reset brings them back.
+void Tst_device_emulator::name_not_utf8()
+{
+    const QByteArray raw = QByteArray::fromHex(raw_name_hex.toLatin1());
+    Emulator_process emulator({ with(lab_device(), raw_name()) });
+    QVERIFY(emulator.started());
+    QCOMPARE(emulator.device_state(lab_mac)["name_hex"].toString(), raw_name_hex);
+    Tool_side tool(emulator);
+    QVERIFY(tool.bind());
+
+    const QList<QNetworkDatagram> found = tool.discover(1);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().data().mid(reply_name_offset, name_width).toHex(), raw.toHex());
+    const Ip_settings ip { 0x80, lab_ip, "192.168.1.1", "255.255.255.0", "Renamed", "plomb",
+        "plomb" };
+    tool.send(frame(
+        settings_code, lab_mac, default_credential, default_credential, settings_payload(ip)));
+    tool.send(default_frame(factory_reset_code));
+    QVERIFY(emulator.wait_for_frames_in(2));
+    const QByteArray block = tool.command(default_frame(read_code), 1).value(0).data();
+    QCOMPARE(block.size(), block_size);
+    QCOMPARE(block.mid(21, name_width).toHex(), raw.toHex());
+    QCOMPARE(emulator.device_state(lab_mac)["factory_resets"].toInt(), 1);
+}
+
+void Tst_device_emulator::clones_data()
+{
+    QTest::addColumn<QJsonObject>("clone_changes");
+    QTest::addColumn<int>("clone_reply_size");
+    QTest::newRow("same credentials") << QJsonObject {} << block_size;
+    QTest::newRow("other credentials")
+        << QJsonObject { { "username", "admin" }, { "password", "vesk42" } } << refusal_size;
+}
+
+// Two devices with one hardware address (a cloned address): each answers a search from its
+// own address, and a read naming that address reaches both: each answers with its own
+// block, or refuses it by its own credentials.
+void Tst_device_emulator::clones()
+{
+    QFETCH(QJsonObject, clone_changes);
+    QFETCH(int, clone_reply_size);
+    const QString clone_ip = QStringLiteral("10.0.0.7");
+    const QJsonArray devices { lab_device(),
+        with(Emulator_process::device(clone_ip, lab_mac, "Clone"), clone_changes) };
+    Emulator_process emulator(devices);
+    QVERIFY(emulator.started());
+    const QJsonArray states = emulator.device_states(lab_mac);
+    QCOMPARE(states.size(), 2);
+    Tool_side tool(emulator);
+    QVERIFY(tool.bind());
+
+    const QList<QNetworkDatagram> found = tool.discover(2);
+    QCOMPARE(found.size(), 2);
+    for (const QJsonValue &device : devices) {
+        const QString ip = device["ip"].toString();
+        const auto reply = std::find_if(found.begin(), found.end(),
+            [&](const QNetworkDatagram &datagram) { return sender_of(datagram) == ip; });
+        QVERIFY2(reply != found.end(), qPrintable(ip));
+        QCOMPARE(reply->data().mid(reply_address_offset, 4), octets(ip));
+        QCOMPARE(reply->data().mid(reply_mac_offset, 6), QByteArray::fromHex(lab_mac.toLatin1()));
+        QCOMPARE(reply->data().mid(reply_name_offset, name_width),
+            field(device["name"].toString().toUtf8(), name_width));
+    }
+
+    const QList<QNetworkDatagram> replies = tool.command(default_frame(read_code), 2);
+    QCOMPARE(replies.size(), 2);
+    QHash<QString, QByteArray> by_sender;
+    for (const QNetworkDatagram &reply : replies)
+        by_sender.insert(sender_of(reply), reply.data());
+    QCOMPARE(by_sender.value(lab_ip).toHex(), states[0]["block"].toString().toLatin1());
+    QCOMPARE(by_sender.value(clone_ip).size(), clone_reply_size);
+    if (clone_reply_size == block_size)
+        QCOMPARE(by_sender.value(clone_ip).toHex(), states[1]["block"].toString().toLatin1());
+    const QList<QJsonObject> lines = emulator.frames_in();
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0]["device_ip"].toString(), lab_ip);
+    QCOMPARE(lines[1]["device_ip"].toString(), clone_ip);
+    QCOMPARE(lines[1]["accepted"].toBool(), clone_reply_size == block_size);
+}
+
+void Tst_device_emulator::clones_take_every_write_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("value");
+    const Ip_settings ip { 0x80, "192.168.1.60", "192.168.1.1", "255.255.255.0", "Both", "plomb",
+        "plomb" };
+    QTest::newRow("settings") << frame(
+        settings_code, lab_mac, default_credential, default_credential, settings_payload(ip))
+                              << "name" << QJsonValue("Both");
+    QTest::newRow("serial") << frame(
+        serial_code, lab_mac, default_credential, default_credential, serial_payload(9600, 0x05, 2))
+                            << "baud" << QJsonValue(9600);
+    QTest::newRow("restart") << default_frame(restart_code) << "restarts" << QJsonValue(1);
+    QTest::newRow("factory reset")
+        << default_frame(factory_reset_code) << "factory_resets" << QJsonValue(1);
+}
+
+// A write naming a cloned hardware address is taken by every device that has it.
+void Tst_device_emulator::clones_take_every_write()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, value);
+    Emulator_process emulator(
+        { lab_device(), Emulator_process::device("10.0.0.7", lab_mac, "Clone"),
+            Emulator_process::device("10.0.0.8", other_mac, "Other") });
+    QVERIFY(emulator.started());
+    const QJsonValue untouched = emulator.device_state(other_mac)[key];
+    Tool_side tool(emulator);
+    QVERIFY(tool.bind());
+
+    QCOMPARE(tool.command(request).size(), 0);
+    const QList<QJsonObject> lines = emulator.frames_in();
+    QCOMPARE(lines.size(), 2);
+    QSet<QString> addresses;
+    for (const QJsonObject &line : lines) {
+        QVERIFY(line["accepted"].toBool());
+        QCOMPARE(line["device"].toString(), lab_mac);
+        addresses.insert(line["device_ip"].toString());
+    }
+    QCOMPARE(addresses, (QSet<QString> { lab_ip, "10.0.0.7" }));
+    const QJsonArray states = emulator.device_states(lab_mac);
+    QCOMPARE(states.size(), 2);
+    for (const QJsonValue &state : states)
+        QCOMPARE(state[key], value);
+    QCOMPARE(emulator.device_state(other_mac)[key], untouched);
+}
+
+void Tst_device_emulator::receive_queue_data()
+{
+    QTest::addColumn<QString>("targets"); // of the burst's frames: S small device, N the other
+    QTest::addColumn<bool>("by_options"); // or by the small device's own keys
+    QTest::addColumn<int>("small_work_mode");
+    QTest::addColumn<int>("other_work_mode");
+    QTest::addColumn<int>("lost");
+    QTest::newRow("burst at the small device") << "SSSSSSSS" << false << 4 << 0 << 4;
+    QTest::newRow("burst at another device") << "NNNNNNNNS" << false << 0 << 8 << 5;
+    QTest::newRow("within the queue") << "NSNS" << false << 4 << 3 << 0;
+    QTest::newRow("burst at the small device, by options") << "SSSSSSSS" << true << 4 << 0 << 4;
+    QTest::newRow("burst at another device, by options") << "NNNNNNNNS" << true << 0 << 8 << 5;
+}
+
+// A small device holds four datagrams and spends 100 ms on each: of a burst it keeps the
+// first four, whichever devices they name, and loses the rest; a device beside it with no
+// such limit takes every frame. Frame k of the burst sets its target's work mode to k.
+void Tst_device_emulator::receive_queue()
+{
+    QFETCH(QString, targets);
+    QFETCH(bool, by_options);
+    QFETCH(int, small_work_mode);
+    QFETCH(int, other_work_mode);
+    QFETCH(int, lost);
+    constexpr int queue = 4;
+    constexpr int handle_ms = 100;
+    const QJsonObject small_pace { { "receive_queue", queue }, { "handle_ms", handle_ms } };
+    const QJsonObject free_pace { { "receive_queue", 0 }, { "handle_ms", 0 } };
+    const QJsonObject other = Emulator_process::device("10.0.0.7", other_mac, "Other");
+    Emulator_process emulator(by_options ? QJsonArray { lab_device(), with(other, free_pace) }
+                                         : QJsonArray { with(lab_device(), small_pace), other },
+        0, by_options ? Emulator_process::pace_options(queue, handle_ms) : QStringList {});
+    QVERIFY(emulator.started());
+    Tool_side tool(emulator);
+    QVERIFY(tool.bind());
+
+    QList<QByteArray> burst;
+    for (int k = 1; k <= targets.size(); ++k) {
+        const QString mac = targets[k - 1] == 'S' ? lab_mac : other_mac;
+        burst.append(frame(serial_code, mac, default_credential, default_credential,
+            serial_payload(9600, 0x01, quint8(k))));
+        tool.send(burst.last());
+    }
+    QVERIFY(emulator.fence(reply_wait_ms + int(targets.size()) * handle_ms));
+    QCOMPARE(emulator.device_state(lab_mac)["work_mode"].toInt(), small_work_mode);
+    QCOMPARE(emulator.device_state(other_mac)["work_mode"].toInt(), other_work_mode);
+    QCOMPARE(emulator.dropped(lab_mac), lost);
+    QCOMPARE(emulator.dropped(other_mac), 0);
+    QStringList lost_frames;
+    for (const QJsonObject &line : emulator.log()) {
+        if (line["event"] == "dropped") {
+            QCOMPARE(line["devices"].toArray(), QJsonArray { lab_mac });
+            lost_frames.append(line["hex"].toString());
+        }
+    }
+    QStringList expected;
+    for (const QByteArray &datagram : burst.mid(queue))
+        expected.append(QString::fromLatin1(datagram.toHex()));
+    QCOMPARE(lost_frames, expected.mid(0, lost));
+}
+
+// Searches take a place in the queue as any datagram does: of five in a burst, a device that
+// holds two answers two, its neighbour all five.
+void Tst_device_emulator::search_fills_the_queue()
+{
+    constexpr int handle_ms = 100;
+    const QJsonObject small_pace { { "receive_queue", 2 }, { "handle_ms", handle_ms } };
+    Emulator_process emulator({ with(lab_device(), small_pace),
+        Emulator_process::device("10.0.0.7", other_mac, "Other") });
+    QVERIFY(emulator.started());
+    Tool_side tool(emulator);
+    QVERIFY(tool.bind());
+
+    for (int n = 0; n < 5; ++n)
+        tool.discovery_socket().writeDatagram(
+            discovery_request, QHostAddress::Broadcast, device_port);
+    const QList<QNetworkDatagram> replies = collect(tool.discovery_socket(), 7, emulator);
+    QCOMPARE(replies.size(), 7);
+    const qsizetype small_replies = std::count_if(replies.begin(), replies.end(),
+        [](const QNetworkDatagram &reply) { return sender_of(reply) == lab_ip; });
+    QCOMPARE(small_replies, 2);
+    QCOMPARE(emulator.dropped(lab_mac), 3);
+}
+
+// A device acts on each datagram only after its handling time, one datagram after the
+// other; with no limit on its queue it loses none.
+void Tst_device_emulator::handling_time()
+{
+    constexpr int handle_ms = 150;
+    constexpr int reads = 3;
+    Emulator_process emulator({ with(lab_device(), { { "handle_ms", handle_ms } }) });
+    QVERIFY(emulator.started());
+    Tool_side tool(emulator);
+    QVERIFY(tool.bind());
+    QUdpSocket socket;
+    QVERIFY(socket.bind(QHostAddress::AnyIPv4, 0));
+
+    QElapsedTimer since_sent;
+    since_sent.start();
+    for (int n = 0; n < reads; ++n)
+        socket.writeDatagram(default_frame(read_code), QHostAddress::Broadcast, device_port);
+    QList<qint64> answered_ms;
+    while (answered_ms.size() < reads && socket.waitForReadyRead(reply_wait_ms)) {
+        while (socket.hasPendingDatagrams()) {
+            QCOMPARE(socket.receiveDatagram().data().size(), block_size);
+            answered_ms.append(since_sent.elapsed());
+        }
+    }
+    QCOMPARE(answered_ms.size(), reads);
+    for (int n = 0; n < reads; ++n)
+        QVERIFY2(
+            answered_ms[n] >= (n + 1) * handle_ms, qPrintable(QString::number(answered_ms[n])));
+    QVERIFY(emulator.fence());
+    QCOMPARE(emulator.dropped(lab_mac), 0);
 }
 
 void Tst_device_emulator::settings_frame_data()

@@ -67,11 +67,11 @@ Emulator_process::Emulator_process(
     start(devices, generated, options, {});
 }
 
-Emulator_process::Emulator_process(
-    const QJsonArray &devices, const QStringList &launcher, const QString &fence_ip)
+Emulator_process::Emulator_process(const QJsonArray &devices, const QStringList &launcher,
+    const QString &fence_ip, const QStringList &options)
     : m_fence_ip(fence_ip)
 {
-    start(devices, 0, {}, launcher);
+    start(devices, 0, options, launcher);
 }
 
 void Emulator_process::start(const QJsonArray &devices, int generated, const QStringList &options,
@@ -83,6 +83,7 @@ void Emulator_process::start(const QJsonArray &devices, int generated, const QSt
         return;
     QJsonObject fence_device = device(m_fence_ip, fence_mac, QStringLiteral("Fence"));
     fence_device.insert("discovery_replies", 0);
+    fence_device.insert("fence", true);
     QJsonArray all_devices = devices;
     all_devices.append(fence_device);
     file.write(QJsonDocument(QJsonObject { { "devices", all_devices } }).toJson());
@@ -137,6 +138,12 @@ QJsonObject Emulator_process::device(const QString &ip, const QString &mac, cons
         { "gateway", gateway_of(ip) }, { "baud", 115200 }, { "flow", "None" }, { "work_mode", 0 } };
 }
 
+QStringList Emulator_process::pace_options(int receive_queue, int handle_ms)
+{
+    return { QStringLiteral("--receive-queue"), QString::number(receive_queue),
+        QStringLiteral("--handle-ms"), QString::number(handle_ms) };
+}
+
 QList<QJsonObject> Emulator_process::read_log() const
 {
     QFile file(m_dir.filePath(QStringLiteral("log.jsonl")));
@@ -186,15 +193,41 @@ QJsonArray Emulator_process::devices_state() const
     return devices;
 }
 
+QString Emulator_process::plain_mac(const QString &mac)
+{
+    return QString(mac).remove(':').remove('-').toLower();
+}
+
 QJsonObject Emulator_process::device_state(const QString &mac) const
 {
-    const QString wanted = QString(mac).remove(':').remove('-').toLower();
+    const QJsonArray found = device_states(mac);
+    return found.isEmpty() ? QJsonObject() : found.first().toObject();
+}
+
+QJsonArray Emulator_process::device_states(const QString &mac) const
+{
+    const QString wanted = plain_mac(mac);
     const QJsonArray devices = devices_state();
+    QJsonArray found;
     for (const QJsonValue &device : devices) {
         if (device.toObject().value("mac").toString() == wanted)
-            return device.toObject();
+            found.append(device);
     }
-    return {};
+    return found;
+}
+
+QHash<QString, int> Emulator_process::dropped_by_device() const
+{
+    QHash<QString, int> dropped;
+    const QList<QJsonObject> lines = log();
+    for (const QJsonObject &line : lines) {
+        if (line.value("event").toString() != QLatin1String("dropped"))
+            continue;
+        const QJsonArray devices = line.value("devices").toArray();
+        for (const QJsonValue &device : devices)
+            ++dropped[device.toString()];
+    }
+    return dropped;
 }
 
 void Emulator_process::clear_log()

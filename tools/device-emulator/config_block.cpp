@@ -50,7 +50,8 @@ QByteArray settings_part(const Device_settings &settings)
     put_address(&part, address_offset, settings.address);
     put_address(&part, gateway_offset, settings.gateway);
     put_address(&part, mask_offset, settings.mask);
-    part.append(text_field(settings.name, name_width));
+    part.append(settings.name_field.isEmpty() ? text_field(settings.name, name_width)
+                                              : settings.name_field);
     part.append(text_field(settings.username, credential_width));
     part.append(text_field(settings.password, credential_width));
     part.append(after_password);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -46,19 +47,21 @@ Device_emulator::Device_emulator(
     for (const Device_settings &settings : devices)
         m_devices.emplace_back(settings);
     connect(&m_socket, &QUdpSocket::readyRead, this, &Device_emulator::read_datagrams);
+    m_handling_timer.setSingleShot(true);
+    m_handling_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_handling_timer, &QTimer::timeout, this, &Device_emulator::handle_due);
     m_clock.start();
+}
+
+void Device_emulator::set_default_pace(int receive_queue, int handle_ms)
+{
+    m_default_pace.receive_queue = receive_queue;
+    m_default_pace.handle_ms = handle_ms;
 }
 
 bool Device_emulator::start(QString *error)
 {
-    for (int i = 0; i < int(m_devices.size()); ++i) {
-        if (m_device_by_mac.contains(m_devices[size_t(i)].mac())) {
-            *error = QStringLiteral("two devices share the hardware address %1")
-                         .arg(m_devices[size_t(i)].mac_text());
-            return false;
-        }
-        m_device_by_mac.insert(m_devices[size_t(i)].mac(), i);
-    }
+    build_groups();
     // Not shared: a second emulator in the same namespace must fail rather than split the
     // requests with this one.
     if (!m_socket.bind(QHostAddress::AnyIPv4, device_port, QAbstractSocket::DontShareAddress)) {
@@ -72,55 +75,150 @@ bool Device_emulator::start(QString *error)
     return true;
 }
 
+// Devices that share a hardware address (a cloned address) all stay: each acts on the frames
+// that name it, as clones on one wire do.
+void Device_emulator::build_groups()
+{
+    std::map<std::tuple<bool, int, int>, std::vector<int>> members; // fence groups sort last
+    for (int i = 0; i < int(m_devices.size()); ++i) {
+        const Device_pace &pace = m_devices[size_t(i)].pace();
+        const int receive_queue
+            = pace.receive_queue >= 0 ? pace.receive_queue : m_default_pace.receive_queue;
+        const int handle_ms = pace.handle_ms >= 0 ? pace.handle_ms : m_default_pace.handle_ms;
+        // A fence loses nothing and waits for the others instead of working at a pace.
+        members[pace.fence ? std::tuple(true, 0, 0) : std::tuple(false, receive_queue, handle_ms)]
+            .push_back(i);
+        m_macs.insert(m_devices[size_t(i)].mac());
+    }
+    for (auto &[pace, devices] : members) {
+        Device_group group { Receive_queue(std::get<1>(pace), std::get<2>(pace)), std::get<0>(pace),
+            devices, {}, {} };
+        for (int device : devices) {
+            group.by_mac[m_devices[size_t(device)].mac()].append(device);
+            group.macs.append(m_devices[size_t(device)].mac_text());
+        }
+        m_groups.push_back(std::move(group));
+    }
+}
+
 void Device_emulator::read_datagrams()
 {
     while (m_socket.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
-        if (Received_frame::is_discovery_request(datagram.data()))
-            answer_discovery(datagram);
-        else
-            handle_frame(datagram);
+        const qint64 arrival_ns = m_clock.nsecsElapsed();
+        const QByteArray bytes = datagram.data();
+        const bool discovery = Received_frame::is_discovery_request(bytes);
+        arrive(std::make_shared<const Incoming>(
+                   Incoming { bytes, datagram.senderAddress(), quint16(datagram.senderPort()),
+                       discovery, discovery ? Received_frame {} : Received_frame::parse(bytes) }),
+            arrival_ns);
+    }
+    handle_due();
+}
+
+// Every device hears the datagram: each group keeps it for its turn, or loses it when its
+// queue is full.
+void Device_emulator::arrive(const std::shared_ptr<const Incoming> &datagram, qint64 arrival_ns)
+{
+    log_arrival(*datagram);
+    qint64 others_done_ns = arrival_ns;
+    for (int g = 0; g < int(m_groups.size()); ++g) {
+        Device_group &group = m_groups[size_t(g)];
+        qint64 due_ns = group.queue.take(arrival_ns);
+        if (group.fence) {
+            due_ns = std::max(due_ns, others_done_ns);
+        } else {
+            others_done_ns = std::max(others_done_ns, group.queue.last_done_ns());
+            if (due_ns < 0) {
+                log_lost(group, *datagram);
+                continue;
+            }
+        }
+        m_handlings.push(Handling { due_ns, m_handlings_taken++, g, datagram });
+    }
+}
+
+// The lines that belong to no one device: a search, a datagram no device can take as a frame,
+// a frame for a hardware address that no device has.
+void Device_emulator::log_arrival(const Incoming &datagram)
+{
+    const Received_frame &frame = datagram.frame;
+    const bool for_a_device = m_macs.contains(frame.target_mac);
+    if (!datagram.discovery && frame.well_formed() && for_a_device)
+        return; // each device it names logs it as it handles it
+    QJsonObject line = datagram_line("in", datagram.peer, datagram.peer_port, datagram.bytes);
+    if (datagram.discovery) {
+        line.insert(QStringLiteral("code"), command::discovery);
+        log(line);
+        return;
+    }
+    const QJsonObject fields = frame.log_fields();
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        line.insert(it.key(), it.value());
+    if (for_a_device)
+        line.insert(QStringLiteral("device"), QString::fromLatin1(frame.target_mac.toHex()));
+    line.insert(QStringLiteral("accepted"), false);
+    line.insert(QStringLiteral("reason"),
+        frame.well_formed() ? QStringLiteral("no such device") : QStringLiteral("malformed"));
+    log(line);
+}
+
+void Device_emulator::log_lost(const Device_group &group, const Incoming &datagram)
+{
+    QJsonObject line { { "event", QStringLiteral("dropped") }, { "devices", group.macs },
+        { "peer", datagram.peer.toString() }, { "peer_port", datagram.peer_port },
+        { "hex", QString::fromLatin1(datagram.bytes.toHex()) } };
+    if (datagram.discovery)
+        line.insert(QStringLiteral("code"), command::discovery);
+    else if (datagram.frame.code >= 0)
+        line.insert(QStringLiteral("code"), datagram.frame.code);
+    if (!datagram.frame.target_mac.isEmpty())
+        line.insert(
+            QStringLiteral("target_mac"), QString::fromLatin1(datagram.frame.target_mac.toHex()));
+    log(line);
+}
+
+void Device_emulator::handle_due()
+{
+    const qint64 now_ns = m_clock.nsecsElapsed();
+    while (!m_handlings.empty() && m_handlings.top().due_ns <= now_ns) {
+        const Handling handling = m_handlings.top();
+        m_handlings.pop();
+        handle(handling);
     }
     settle();
-}
-
-// A line waits while the state has changes not yet in the file, so that whoever sees a
-// line sees the state it describes.
-void Device_emulator::log(const QJsonObject &line)
-{
-    if (m_state_changed)
-        m_held_lines.append(line);
-    else
-        m_log->write(line);
-}
-
-// The state file is written once for a whole burst of writes (a fleet sends thousands):
-// then the lines held back for it.
-void Device_emulator::settle()
-{
-    if (!m_state_changed)
+    if (m_handlings.empty())
         return;
-    write_state();
-    m_state_changed = false;
-    for (const QJsonObject &line : std::as_const(m_held_lines))
-        m_log->write(line);
-    m_held_lines.clear();
+    constexpr qint64 ns_per_ms = 1000000;
+    m_handling_timer.start(int((m_handlings.top().due_ns - now_ns + ns_per_ms - 1) / ns_per_ms));
 }
 
-void Device_emulator::answer_discovery(const QNetworkDatagram &request)
+void Device_emulator::handle(const Handling &handling)
 {
-    QJsonObject line = datagram_line(
-        "in", request.senderAddress(), quint16(request.senderPort()), request.data());
-    line.insert(QStringLiteral("code"), command::discovery);
-    log(line);
-    const qint64 now = m_clock.elapsed();
+    const Device_group &group = m_groups[size_t(handling.group)];
+    const Incoming &datagram = *handling.datagram;
+    const qint64 now_ms = handling.due_ns / 1000000;
+    if (datagram.discovery) {
+        answer_discovery(group, datagram, now_ms);
+        return;
+    }
+    if (!datagram.frame.well_formed())
+        return;
+    const QList<int> devices = group.by_mac.value(datagram.frame.target_mac);
+    for (int device : devices)
+        handle_frame(device, datagram, now_ms);
+}
+
+void Device_emulator::answer_discovery(
+    const Device_group &group, const Incoming &request, qint64 now_ms)
+{
     QList<Reply> replies;
-    for (int i = 0; i < int(m_devices.size()); ++i) {
+    for (int i : group.devices) {
         const Emulated_device &device = m_devices[size_t(i)];
-        if (device.faults().silent || device.restarting(now))
+        if (device.faults().silent || device.restarting(now_ms))
             continue;
-        const Reply reply { i, request.senderAddress(), quint16(request.senderPort()),
-            device.discovery_reply(), QStringLiteral("discovery") };
+        const Reply reply { i, request.peer, request.peer_port, device.discovery_reply(),
+            QStringLiteral("discovery") };
         for (int n = 0; n < device.faults().discovery_replies; ++n)
             replies.append(reply);
     }
@@ -147,20 +245,17 @@ void Device_emulator::queue_spread(const QList<Reply> &replies)
     }
 }
 
-void Device_emulator::handle_frame(const QNetworkDatagram &datagram)
+void Device_emulator::handle_frame(int device, const Incoming &datagram, qint64 now_ms)
 {
-    const Received_frame frame = Received_frame::parse(datagram.data());
-    const int device = m_device_by_mac.value(frame.target_mac, -1);
-    QJsonObject line = datagram_line(
-        "in", datagram.senderAddress(), quint16(datagram.senderPort()), datagram.data());
-    const QJsonObject fields = frame.log_fields();
+    QJsonObject line = datagram_line("in", datagram.peer, datagram.peer_port, datagram.bytes);
+    const QJsonObject fields = datagram.frame.log_fields();
     for (auto it = fields.begin(); it != fields.end(); ++it)
         line.insert(it.key(), it.value());
-    if (device >= 0)
-        line.insert(QStringLiteral("device"), m_devices[size_t(device)].mac_text());
-    const QString reason = !frame.well_formed() ? QStringLiteral("malformed")
-        : device < 0                            ? QStringLiteral("no such device")
-                                                : act(device, frame, datagram);
+    line.insert(QStringLiteral("device"), m_devices[size_t(device)].mac_text());
+    // Told apart from a clone with the same hardware address by its address.
+    line.insert(
+        QStringLiteral("device_ip"), QHostAddress(m_devices[size_t(device)].address()).toString());
+    const QString reason = act(device, datagram, now_ms);
     line.insert(QStringLiteral("accepted"), reason.isEmpty());
     if (!reason.isEmpty())
         line.insert(QStringLiteral("reason"), reason);
@@ -169,18 +264,17 @@ void Device_emulator::handle_frame(const QNetworkDatagram &datagram)
 }
 
 // Returns why the device did not act on the frame, or nothing when it did.
-QString Device_emulator::act(
-    int index, const Received_frame &frame, const QNetworkDatagram &datagram)
+QString Device_emulator::act(int index, const Incoming &datagram, qint64 now_ms)
 {
     Emulated_device &device = m_devices[size_t(index)];
-    const qint64 now = m_clock.elapsed();
+    const Received_frame &frame = datagram.frame;
     if (device.faults().silent)
         return QStringLiteral("silent");
     if (device.faults().ignores_commands)
         return QStringLiteral("ignores commands");
-    if (device.restarting(now))
+    if (device.restarting(now_ms))
         return QStringLiteral("restarting");
-    Reply reply { index, datagram.senderAddress(), quint16(datagram.senderPort()), {}, {} };
+    Reply reply { index, datagram.peer, datagram.peer_port, {}, {} };
     if (!device.credentials_match(frame.username_field, frame.password_field)) {
         if (frame.code == command::read) {
             reply.bytes = Emulated_device::refusal();
@@ -196,10 +290,10 @@ QString Device_emulator::act(
         queue_reply(reply, device.faults().read_delay_ms);
         return {};
     case command::commit: // the settings frame has already taken effect
-        device.take_settings_commit(now);
+        device.take_settings_commit(now_ms);
         return {};
     case command::restart:
-        device.restart(now);
+        device.restart(now_ms);
         break;
     case command::settings:
         device.take_settings(frame.payload);
@@ -290,4 +384,27 @@ void Device_emulator::write_state() const
     for (const Emulated_device &device : m_devices)
         devices.append(device.state());
     m_state->write(devices);
+}
+
+// A line waits while the state has changes not yet in the file, so that whoever sees a
+// line sees the state it describes.
+void Device_emulator::log(const QJsonObject &line)
+{
+    if (m_state_changed)
+        m_held_lines.append(line);
+    else
+        m_log->write(line);
+}
+
+// The state file is written once for a whole burst of writes (a fleet sends thousands):
+// then the lines held back for it.
+void Device_emulator::settle()
+{
+    if (!m_state_changed)
+        return;
+    write_state();
+    m_state_changed = false;
+    for (const QJsonObject &line : std::as_const(m_held_lines))
+        m_log->write(line);
+    m_held_lines.clear();
 }

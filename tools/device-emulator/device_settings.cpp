@@ -12,6 +12,7 @@ namespace {
 
 constexpr int max_datagram_bytes = 65507;
 constexpr int max_discovery_replies = 1000;
+constexpr int name_field_width = 16;
 
 struct Flow_entry
 {
@@ -21,9 +22,10 @@ struct Flow_entry
 
 constexpr Flow_entry flow_table[] = { { "None", 0x01 }, { "Hardware", 0x03 }, { "RS485", 0x05 } };
 
-const QStringList known_keys { "ip", "mac", "name", "username", "password", "dhcp", "mask",
-    "gateway", "baud", "flow", "work_mode", "discovery_reply_bytes", "discovery_replies",
-    "read_delay_ms", "silent", "ignores_commands", "restart_ms", "settings_restart_ms" };
+const QStringList known_keys { "ip", "mac", "name", "name_hex", "username", "password", "dhcp",
+    "mask", "gateway", "baud", "flow", "work_mode", "discovery_reply_bytes", "discovery_replies",
+    "read_delay_ms", "silent", "ignores_commands", "restart_ms", "settings_restart_ms",
+    "receive_queue", "handle_ms", "fence" };
 
 quint32 default_gateway(quint32 address)
 {
@@ -68,6 +70,28 @@ bool parse_mac(const QJsonObject &object, QByteArray *mac, QString *error)
         return false;
     }
     *mac = bytes;
+    return true;
+}
+
+// The name field byte for byte, so that a device can carry a name that is not UTF-8.
+bool parse_name_hex(const QJsonObject &object, QByteArray *field, QString *error)
+{
+    if (!object.contains(QLatin1String("name_hex")))
+        return true;
+    if (object.contains(QLatin1String("name"))) {
+        *error = QStringLiteral("give \"name\" or \"name_hex\", not both");
+        return false;
+    }
+    const QString text = object.value(QLatin1String("name_hex")).toString();
+    const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
+    if (text.size() != 2 * name_field_width || bytes.size() != name_field_width
+        || bytes.toHex() != text.toLower().toLatin1()) {
+        *error = QStringLiteral("\"name_hex\" must be %1 hex digits: \"%2\"")
+                     .arg(2 * name_field_width)
+                     .arg(text);
+        return false;
+    }
+    *field = bytes;
     return true;
 }
 
@@ -116,6 +140,13 @@ bool parse_faults(const QJsonObject &object, Device_faults *faults, QString *err
             object, "settings_restart_ms", 0, 3600000, &faults->settings_restart_ms, error);
 }
 
+bool parse_pace(const QJsonObject &object, Device_pace *pace, QString *error)
+{
+    pace->fence = object.value(QLatin1String("fence")).toBool(false);
+    return parse_int(object, "receive_queue", 0, max_receive_queue, &pace->receive_queue, error)
+        && parse_int(object, "handle_ms", 0, max_handle_ms, &pace->handle_ms, error);
+}
+
 bool parse_serial(const QJsonObject &object, Device_settings *settings, QString *error)
 {
     int baud = int(settings->baud);
@@ -141,7 +172,8 @@ bool settings_from_json(const QJsonObject &object, Device_settings *settings, QS
         *error = QStringLiteral("a device needs \"ip\"");
         return false;
     }
-    if (!parse_ipv4(object, "ip", &result.address, error) || !parse_mac(object, &result.mac, error))
+    if (!parse_ipv4(object, "ip", &result.address, error) || !parse_mac(object, &result.mac, error)
+        || !parse_name_hex(object, &result.name_field, error))
         return false;
     result.gateway = default_gateway(result.address);
     result.name = object.value(QLatin1String("name")).toString();
@@ -150,7 +182,8 @@ bool settings_from_json(const QJsonObject &object, Device_settings *settings, QS
     result.dhcp = object.value(QLatin1String("dhcp")).toBool(false);
     if (!parse_ipv4(object, "mask", &result.mask, error)
         || !parse_ipv4(object, "gateway", &result.gateway, error)
-        || !parse_serial(object, &result, error) || !parse_faults(object, &result.faults, error))
+        || !parse_serial(object, &result, error) || !parse_faults(object, &result.faults, error)
+        || !parse_pace(object, &result.pace, error))
         return false;
     *settings = result;
     return true;

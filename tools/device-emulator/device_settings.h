@@ -6,6 +6,9 @@
 #include <QString>
 #include <QtGlobal>
 
+constexpr int max_receive_queue = 1000000;
+constexpr int max_handle_ms = 60000;
+
 // Misbehaviours a device can be told to show, so that tests can see how the tool copes.
 struct Device_faults
 {
@@ -18,12 +21,23 @@ struct Device_faults
     int settings_restart_ms = 0; // silence after a settings write, as it takes new settings
 };
 
+// How fast a device takes in datagrams; -1 leaves a number to the emulator's default.
+struct Device_pace
+{
+    int receive_queue = -1; // datagrams held at once, the one in hand included; 0: any number
+    int handle_ms = -1; // time spent on each datagram before acting on it
+    // Acts on a datagram only once every other device has handled or lost all that came
+    // before it, so that its answer shows that the emulator has caught up (for test harnesses).
+    bool fence = false;
+};
+
 // The settings an emulated device starts with, and returns to on a factory reset.
 struct Device_settings
 {
     quint32 address = 0;
     QByteArray mac; // 6 bytes
     QString name;
+    QByteArray name_field; // the name's 16 raw bytes as "name_hex" gives them; empty: from name
     QString username = QStringLiteral("plomb");
     QString password = QStringLiteral("plomb");
     bool dhcp = false;
@@ -33,6 +47,7 @@ struct Device_settings
     quint8 flow = 0x01; // as the block stores it: 0x01 None, 0x03 Hardware, 0x05 RS485
     quint8 work_mode = 0;
     Device_faults faults;
+    Device_pace pace;
 };
 
 // Reads one entry of the configuration file's "devices" list; missing keys take the

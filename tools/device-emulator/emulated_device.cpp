@@ -106,6 +106,7 @@ QJsonObject Emulated_device::state() const
         { "ip", dotted(address()) },
         { "mac", mac_text() },
         { "name", field_text(m_block, name_offset, name_width) },
+        { "name_hex", QString::fromLatin1(m_block.mid(name_offset, name_width).toHex()) },
         { "username", field_text(m_block, username_offset, credential) },
         { "password", field_text(m_block, password_offset, credential) },
         { "dhcp", quint8(m_block.at(allocation_offset)) == allocation_dhcp_read },

@@ -18,6 +18,7 @@ public:
     QString mac_text() const;
     quint32 address() const;
     const Device_faults &faults() const { return m_settings.faults; }
+    const Device_pace &pace() const { return m_settings.pace; }
     QByteArray block() const { return m_block; }
 
     QByteArray discovery_reply() const;

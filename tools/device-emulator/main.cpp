@@ -6,6 +6,7 @@
 //   config_block     the 260-byte configuration block and its fields
 //   received_frame   a datagram taken apart as a command frame
 //   emulated_device  one device: its block, its answers, its commands
+//   receive_queue    how a small device keeps or loses the datagrams that reach it
 //   device_emulator  the socket, the log, the state file, the queue of answers
 
 #include "device_emulator.h"
@@ -41,6 +42,14 @@ struct Options
     QCommandLineOption state { "state", "Keep the devices' state in this JSON file.", "file" };
     QCommandLineOption search_spread { "search-spread-ms",
         "Spread the answers to a search evenly over this time (0 to 10000 ms; 0: all at once).",
+        "ms", "0" };
+    QCommandLineOption receive_queue { "receive-queue",
+        "Each device holds at most N datagrams at once, the one it is handling included, and "
+        "loses those that come while it is full (0: any number), unless it sets its own.",
+        "n", "0" };
+    QCommandLineOption handle_ms { "handle-ms",
+        "Each device spends MS milliseconds on every datagram before it acts on it, unless it "
+        "sets its own (0 to 60000).",
         "ms", "0" };
 };
 
@@ -78,13 +87,15 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vesk-device-emulator"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Plays VESK serial-device servers on UDP port 1901. Prints \"ready\" once listening."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const Options options;
-    parser.addOptions(
-        { options.config, options.devices, options.log, options.state, options.search_spread });
+    parser.addOptions({ options.config, options.devices, options.log, options.state,
+        options.search_spread, options.receive_queue, options.handle_ms });
     parser.process(app);
 
     QList<Device_settings> devices;
@@ -92,8 +103,11 @@ int main(int argc, char *argv[])
     if (!read_devices(parser, options, &devices, &error))
         return fail(error, usage_error);
     int search_spread_ms = 0;
-    if (!read_number(
-            parser, options.search_spread, max_search_spread_ms, &search_spread_ms, &error))
+    int receive_queue = 0;
+    int handle_ms = 0;
+    if (!read_number(parser, options.search_spread, max_search_spread_ms, &search_spread_ms, &error)
+        || !read_number(parser, options.receive_queue, max_receive_queue, &receive_queue, &error)
+        || !read_number(parser, options.handle_ms, max_handle_ms, &handle_ms, &error))
         return fail(error, usage_error);
     Event_log log;
     if (!log.open(parser.value(options.log), &error))
@@ -101,6 +115,7 @@ int main(int argc, char *argv[])
     const State_file state(parser.value(options.state));
     Device_emulator emulator(devices, &log, &state);
     emulator.set_search_spread_ms(search_spread_ms);
+    emulator.set_default_pace(receive_queue, handle_ms);
     if (!emulator.start(&error))
         return fail(error, start_error);
     Signal_quitter quitter;
