@@ -98,6 +98,10 @@ private slots:
     void impossible_settings_are_not_written_data();
     void impossible_settings_are_not_written();
     void failure_with_json_prints_json();
+    void cloned_hardware_address_is_never_written_data();
+    void cloned_hardware_address_is_never_written();
+    void rates_and_modes_outside_the_lists_are_shown_and_kept_data();
+    void rates_and_modes_outside_the_lists_are_shown_and_kept();
 
     void list_formats_data();
     void list_formats();
@@ -331,6 +335,69 @@ void TestCli::failure_with_json_prints_json()
                  .toString()
                  .contains("--csv"),
         qPrintable(both.out));
+}
+
+void TestCli::cloned_hardware_address_is_never_written_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exit_code");
+    QTest::newRow("set by hardware address")
+        << QStringList { "set", "02b000000001", "--name", "One" } << 3;
+    QTest::newRow("restart by address") << QStringList { "restart", "192.168.1.62" } << 3;
+    QTest::newRow("serial of all")
+        << QStringList { "serial", "--all", "--baud", "9600", "--yes" } << 3;
+}
+
+// Every frame names its device by hardware address alone, so both would obey one meant for
+// either: such a device is refused, with both its addresses.
+void TestCli::cloned_hardware_address_is_never_written()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exit_code);
+    const auto emulator = start({
+        Emulator_process::device("192.168.1.61", "02b000000001", "Clone A"),
+        Emulator_process::device("192.168.1.62", "02b000000001", "Clone B"),
+    });
+    QVERIFY(emulator);
+    const Process_run run = run_cli(arguments);
+    QCOMPARE(run.exit_code, exit_code);
+    QVERIFY2(run.err.contains("192.168.1.61 and 192.168.1.62"), qPrintable(run.err));
+    QVERIFY(fence() != 0);
+    for (int code : { 2, 3, 4, 5, 6 })
+        QCOMPARE(frames_with_code(*emulator, code), 0);
+}
+
+void TestCli::rates_and_modes_outside_the_lists_are_shown_and_kept_data()
+{
+    QTest::addColumn<QJsonObject>("changes");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("serial_arguments");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("19200 baud") << QJsonObject { { "baud", 19200 } } << "Baud rate:         19200"
+                                << QStringList { "--flow", "hardware" } << "19200";
+    QTest::newRow("work mode 7") << QJsonObject { { "work_mode", 7 } } << "Work mode:         7"
+                                 << QStringList { "--baud", "9600" } << "work mode 7";
+}
+
+// What the device holds is shown as it is, and a serial write that would replace it
+// without being told to is refused.
+void TestCli::rates_and_modes_outside_the_lists_are_shown_and_kept()
+{
+    QFETCH(QJsonObject, changes);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, serial_arguments);
+    QFETCH(QString, named);
+    const auto emulator = start({ device_changed(plc_device(), changes) });
+    QVERIFY(emulator);
+    const Process_run show = run_cli({ "show", plc_ip });
+    QCOMPARE(show.exit_code, 0);
+    QVERIFY2(show.out.contains(shown), qPrintable(show.out));
+
+    const Process_run serial = run_cli(QStringList { "serial", plc_ip } + serial_arguments);
+    QCOMPARE(serial.exit_code, 3);
+    QVERIFY2(serial.err.contains(named), qPrintable(serial.err));
+    QVERIFY(fence() != 0);
+    QCOMPARE(frames_with_code(*emulator, 6), 0);
 }
 
 void TestCli::list_formats_data()
