@@ -21,9 +21,10 @@ Batch_device batch_device(const Discovered_device &device)
 // The name as the device sent it when unchanged, so that bytes which are not UTF-8 survive.
 QString name_field(const Settings_record &wanted, const Discovered_device &device)
 {
-    if (wanted.name == device.name && device.name_field_hex.size() == 2 * name_field_bytes)
-        return device.name_field_hex;
-    return text_to_hex_field(wanted.name, name_field_bytes);
+    if (wanted.name_field_hex.size() == 2 * name_field_bytes || wanted.name != device.name
+        || device.name_field_hex.size() != 2 * name_field_bytes)
+        return name_field_of(wanted);
+    return device.name_field_hex;
 }
 
 // The device as this search lists it: at the wanted address when it answers from several.

@@ -4,12 +4,14 @@
 #include "device_failure.h"
 #include "device_search.h"
 #include "discovery_reply.h"
+#include "hex_text.h"
 #include "serial_choices.h"
 #include "value_checks.h"
 
 #include <QJsonValue>
 #include <QList>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -33,9 +35,18 @@ struct Compared_setting
     std::function<QString(const Settings_record &)> text;
 };
 
+bool is_name_field(const QString &hex);
+std::optional<QString> encoded_name(const QString &name);
+
+bool name_needs_bytes(const Settings_record &record);
+
+// The name as compared: its bytes too when text cannot carry them.
 QString quoted_name(const Settings_record &record)
 {
-    return QStringLiteral("\"%1\"").arg(record.name);
+    const QString quoted = QStringLiteral("\"%1\"").arg(record.name);
+    if (!name_needs_bytes(record))
+        return quoted;
+    return QStringLiteral("%1 (bytes %2)").arg(quoted, record.name_field_hex.toLower());
 }
 
 QList<Compared_setting> compared_settings(const Settings_record &wanted, const Record_parts &parts)
@@ -94,6 +105,20 @@ public:
         return value;
     }
 
+    // A whole number from 0 to most, as JSON numbers or digits in a text.
+    quint32 number(const char *key, quint32 most) const
+    {
+        const QString value = text(key);
+        bool ok = false;
+        const qulonglong number = value.toULongLong(&ok);
+        if (!ok || number > most || value.startsWith(u'+'))
+            throw Device_failure(Device_failure::Kind::bad_value,
+                QStringLiteral("%1: \"%2\" \"%3\": not a number from 0 to %4")
+                    .arg(m_source, QLatin1String(key), value)
+                    .arg(most));
+        return quint32(number);
+    }
+
     int choice(const char *key, const QStringList &words) const
     {
         const QString value = text(key);
@@ -105,12 +130,69 @@ public:
         return index;
     }
 
+    QString source() const { return m_source; }
+
 private:
     QJsonObject m_object;
     QString m_source;
 };
 
+constexpr quint32 max_baud_rate = 0xffffffffu;
+constexpr quint32 max_work_mode = 0xff;
+
+bool is_name_field(const QString &hex)
+{
+    if (hex.size() != 2 * name_field_bytes)
+        return false;
+    return std::all_of(hex.cbegin(), hex.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
+}
+
+// The field as text would encode it, or nothing when the text cannot be one.
+std::optional<QString> encoded_name(const QString &name)
+{
+    if (name_refusal(name))
+        return std::nullopt;
+    return text_to_hex_field(name, name_field_bytes);
+}
+
+// A name that text cannot carry faithfully (not UTF-8, empty, control characters) travels
+// as the field's digits, name_hex, beside the name shown.
+void read_name(const Json_reader &reader, const QJsonObject &object, Settings_record *record)
+{
+    const QJsonValue field = object.value(QLatin1String("name_hex"));
+    if (field.isUndefined()) {
+        record->name = reader.checked("name", name_refusal);
+        record->name_field_hex = text_to_hex_field(record->name, name_field_bytes);
+        return;
+    }
+    const QString hex = field.toString().toLower();
+    if (!is_name_field(hex))
+        throw Device_failure(Device_failure::Kind::bad_value,
+            QStringLiteral("%1: \"name_hex\": not the %2 hex digits of a name field")
+                .arg(reader.source())
+                .arg(2 * name_field_bytes));
+    record->name_field_hex = hex;
+    record->name = decode_name(hex);
+}
+
+// True when the record's field is its name, and its name as text would not give that field.
+bool name_needs_bytes(const Settings_record &record)
+{
+    return is_name_field(record.name_field_hex)
+        && decode_name(record.name_field_hex) == record.name
+        && encoded_name(record.name) != record.name_field_hex.toLower();
+}
+
 } // namespace
+
+QString name_field_of(const Settings_record &record)
+{
+    if (is_name_field(record.name_field_hex) && decode_name(record.name_field_hex) == record.name)
+        return record.name_field_hex.toLower();
+    return text_to_hex_field(record.name, name_field_bytes);
+}
 
 void Settings_record::set_baud_index(int index)
 {
@@ -145,6 +227,7 @@ Settings_record record_from_block(const QString &block, const Discovered_device 
     record.address = decode_ip_address(block);
     record.hardware_hex = device.hardware_hex;
     record.name = device.name;
+    record.name_field_hex = device.name_field_hex;
     record.dhcp = decode_ip_allocation(block) == dhcp_allocation;
     record.subnet_mask = decode_subnet_mask(block);
     record.default_gateway = decode_default_gateway(block);
@@ -157,7 +240,7 @@ Settings_record record_from_block(const QString &block, const Discovered_device 
 
 QJsonObject record_to_json(const Settings_record &record)
 {
-    return QJsonObject {
+    QJsonObject object {
         { "address", record.address },
         { "hardware_address", hardware_address_display(record.hardware_hex) },
         { "name", record.name },
@@ -168,6 +251,9 @@ QJsonObject record_to_json(const Settings_record &record)
         { "flow_control", word_of_index(flow_control_words(), record.flow_index) },
         { "work_mode", word_of_index(work_mode_words(), record.mode_index) },
     };
+    if (name_needs_bytes(record))
+        object.insert(QStringLiteral("name_hex"), record.name_field_hex.toLower());
+    return object;
 }
 
 Settings_record record_from_json(const QJsonObject &object, const QString &source)
@@ -186,10 +272,15 @@ Settings_record record_from_json(const QJsonObject &object, const QString &sourc
         = normal_ipv4(reader.checked("subnet_mask", subnet_mask_refusal)).value_or(QString());
     record.default_gateway
         = normal_ipv4(reader.checked("default_gateway", gateway_refusal)).value_or(QString());
-    record.name = reader.checked("name", name_refusal);
-    record.set_baud_index(reader.choice("baud_rate", baud_rate_words()));
+    read_name(reader, object, &record);
+    record.baud_rate = reader.number("baud_rate", max_baud_rate);
+    record.baud_index = baud_index_of_rate(record.baud_rate);
     record.flow_index = reader.choice("flow_control", flow_control_words());
-    record.mode_index = reader.choice("work_mode", work_mode_words());
+    // A mode outside the list is kept as its number, as the device holds it.
+    const QString mode = reader.text("work_mode");
+    record.mode_index = int(work_mode_words().indexOf(mode.toLower()));
+    if (record.mode_index < 0)
+        record.mode_index = int(reader.number("work_mode", max_work_mode));
     if (!record.dhcp) {
         if (const auto refusal
             = ip_settings_refusal(record.address, record.subnet_mask, record.default_gateway))

@@ -15,6 +15,9 @@ struct Settings_record
     QString address;
     QString hardware_hex;
     QString name;
+    // The 32 digits of the name field as the device holds them, when known: a name that is
+    // not UTF-8 text survives a backup and a restore byte for byte.
+    QString name_field_hex;
     bool dhcp = false;
     QString subnet_mask;
     QString default_gateway;
@@ -56,6 +59,11 @@ Settings_record record_from_json(const QJsonObject &object, const QString &sourc
 // One line per compared setting that differs, saying what the device holds instead.
 QStringList record_differences(
     const Settings_record &wanted, const Settings_record &found, const Record_parts &parts);
+
+// The name field a settings frame writes for the record: the field it came with when that is
+// still its name, otherwise the name encoded. Throws std::length_error when the name does not
+// fit its field.
+QString name_field_of(const Settings_record &record);
 
 // What a serial write would lose: the device's rate or mode that the lists cannot express,
 // as a reason; nothing when every value can be written.

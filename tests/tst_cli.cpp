@@ -243,9 +243,9 @@ void TestCli::bad_input_sends_nothing_data()
         << QByteArray("{\"format\": \"vesk-finder-cli backup 1\", \"address\": "
                       "\"192.168.1.50\", \"ip_allocation\": \"static\", \"subnet_mask\": "
                       "\"255.255.255.0\", \"default_gateway\": \"192.168.1.1\", \"name\": "
-                      "\"Line 3\", \"baud_rate\": 19200, \"flow_control\": \"none\", "
+                      "\"Line 3\", \"baud_rate\": -9600, \"flow_control\": \"none\", "
                       "\"work_mode\": \"udp\"}")
-        << "19200";
+        << "-9600";
 }
 
 void TestCli::bad_input_sends_nothing()

@@ -174,7 +174,10 @@ void TestCliFleet::backup_and_restore_go_by_hardware_address()
         m_emulator->device_state(mac_of(3)).value("ip").toString(), QStringLiteral("10.2.0.2"));
     const Process_run restore
         = run_cli({ "restore", "--all", folder.path(), "--yes", "--wait", "2" });
-    QCOMPARE(restore.exit_code, 4); // the device that does not come back
+    // Only the two moved devices differ from their files: the others, the one that would not
+    // come back after a write included, are written nothing.
+    QCOMPARE(restore.exit_code, 0);
+    QCOMPARE(restore.out.count("nothing was written"), fleet_size - 4);
     for (int number : { 1, 3 }) {
         QCOMPARE(m_emulator->device_state(mac_of(number)).value("ip").toString(), factory_address);
         QVERIFY2(restore.out.contains(display_mac(mac_of(number)) + ") Fresh "

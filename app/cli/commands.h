@@ -45,6 +45,21 @@ int assign_fleet(const Command_input &input, const QString &first, const Setting
 void check_assigned(
     const Settings_record &wanted, const QString &device, const Settings_changes &changes);
 
+// Writes each device what differs from its backup (the serial frame, the settings frame,
+// both or nothing) and confirms the written ones; a device whose serial settings differ in
+// a way the tool cannot write ends as failed.
+class Fleet_engine;
+struct Fleet_result;
+struct Fleet_write;
+void restore_each(
+    Fleet_engine &engine, QList<Fleet_result> &results, const QList<Fleet_write> &writes);
+
+// Throws Cli_error(exit_bad_input) when a device the search listed, but not among those to
+// assign, holds one of the addresses: two devices would then answer at one address.
+class Device_search;
+void check_range_free(
+    const Device_search &search, const QList<Fleet_result> &results, const QStringList &addresses);
+
 // The addresses from the first on, one per device. Throws Cli_error(exit_bad_input) when
 // one is no device address.
 QStringList consecutive_addresses(const QString &first, int count);

@@ -50,6 +50,42 @@ void fail(Fleet_result &result, const QString &why)
 
 } // namespace
 
+void restore_each(
+    Fleet_engine &engine, QList<Fleet_result> &results, const QList<Fleet_write> &writes)
+{
+    QList<Fleet_write> serial;
+    QList<Fleet_write> settings;
+    QList<Fleet_write> written;
+    for (const Fleet_write &write : writes) {
+        Fleet_result &result = results[write.result];
+        const Settings_record &current = *result.record;
+        const bool serial_differs
+            = !record_differences(write.wanted, current, serial_parts).isEmpty();
+        const bool settings_differ
+            = !record_differences(write.wanted, current, ip_and_name_parts).isEmpty();
+        if (serial_differs) {
+            if (const auto refusal = serial_refusal(write.wanted)) {
+                fail(result, *refusal);
+                continue;
+            }
+            serial.append(write);
+        }
+        if (settings_differ)
+            settings.append(write);
+        if (serial_differs || settings_differ)
+            written.append(write);
+        else
+            result.detail = QStringLiteral("restored: it held these settings already; nothing "
+                                           "was written");
+    }
+    if (written.isEmpty())
+        return;
+    // The serial settings first: the settings frame may move a device to another address.
+    engine.send_serial(results, serial);
+    engine.send_settings(results, settings);
+    engine.confirm(results, written, every_parts, QStringLiteral("restored"));
+}
+
 int show_fleet(const Command_input &input)
 {
     const auto engine = engine_for(input, false);
@@ -133,12 +169,7 @@ int restore_fleet(const Command_input &input)
               wanted.hardware_hex = current.hardware_hex;
               return wanted;
           });
-    if (!writes.isEmpty()) {
-        // The serial settings first: the settings frame may move a device to another address.
-        engine->send_serial(results, writes);
-        engine->send_settings(results, writes);
-        engine->confirm(results, writes, every_parts, QStringLiteral("restored"));
-    }
+    restore_each(*engine, results, writes);
     return report_fleet(others + results, wants_json(input));
 }
 
@@ -181,6 +212,7 @@ int assign_fleet(const Command_input &input, const QString &first, const Setting
     const QStringList addresses = consecutive_addresses(first, int(picked.size()));
     check_confirmed_by_user(input, int(picked.size()), QStringLiteral("assign"));
     QList<Fleet_result> results = engine->read(picked);
+    check_range_free(engine->search(), results, addresses);
     // A device that could not be read keeps its place: its address is left unused.
     const QList<Fleet_write> writes
         = planned_writes(results, [&](int i, const Settings_record &current) {

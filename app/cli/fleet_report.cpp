@@ -22,20 +22,31 @@ extern "C" void note_interrupt(int)
     interrupted = 1;
 }
 
+// Every device has the same keys whatever its result: a setting that was not read is null.
 QJsonObject result_to_json(const Fleet_result &result, bool with_settings)
 {
-    QJsonObject object = with_settings && result.record
-        ? record_to_json(*result.record)
-        : QJsonObject {
-              { "address", result.device.address },
-              { "name", result.device.name },
-              { "hardware_address", hardware_address_display(result.device.hardware_hex) },
-          };
+    QJsonObject object {
+        { "address", result.device.address },
+        { "name", result.device.name },
+        { "hardware_address", hardware_address_display(result.device.hardware_hex) },
+    };
+    if (with_settings) {
+        const QJsonObject settings = record_to_json(result.record.value_or(Settings_record()));
+        for (auto it = settings.constBegin(); it != settings.constEnd(); ++it) {
+            if (it.key() != QLatin1String("name_hex"))
+                object.insert(it.key(), result.record ? it.value() : QJsonValue());
+        }
+        if (!result.record) {
+            object.insert(QStringLiteral("address"), result.device.address);
+            object.insert(QStringLiteral("name"), result.device.name);
+            object.insert(QStringLiteral("hardware_address"),
+                hardware_address_display(result.device.hardware_hex));
+        }
+    }
     object.insert(QStringLiteral("result"), outcome_word(result.outcome));
-    if (!result.detail.isEmpty())
-        object.insert(QStringLiteral("detail"), result.detail);
-    if (!result.now_at.isEmpty())
-        object.insert(QStringLiteral("now_at"), result.now_at);
+    object.insert(QStringLiteral("detail"), result.detail);
+    object.insert(QStringLiteral("now_at"),
+        result.now_at.isEmpty() ? QJsonValue() : QJsonValue(result.now_at));
     return object;
 }
 

@@ -14,6 +14,8 @@
 #include <QCommandLineParser>
 #include <QSet>
 
+#include <algorithm>
+
 // The addresses from the first on, one per device; they must all stay device addresses.
 QStringList consecutive_addresses(const QString &first, int count)
 {
@@ -44,6 +46,22 @@ void check_assigned(
     if (!changes.default_gateway && refusal->startsWith(QStringLiteral("default gateway")))
         text += QStringLiteral("; give --gateway (0.0.0.0 for none)");
     throw Cli_error(exit_bad_input, text + QStringLiteral("; nothing was written"));
+}
+
+void check_range_free(
+    const Device_search &search, const QList<Fleet_result> &results, const QStringList &addresses)
+{
+    for (const Discovered_device &device : search.devices()) {
+        const bool assigned
+            = std::any_of(results.cbegin(), results.cend(), [&device](const Fleet_result &result) {
+                  return result.device.hardware_hex == device.hardware_hex;
+              });
+        if (!assigned && addresses.contains(device.address))
+            throw Cli_error(exit_bad_input,
+                QStringLiteral("%1 is held by %2, which is not among the devices to assign; "
+                               "choose another --from; nothing was written")
+                    .arg(device.address, device_label(device)));
+    }
 }
 
 namespace {
@@ -304,6 +322,7 @@ int run_assign(const Command_input &input)
         throw Cli_error(exit_bad_input,
             QStringLiteral("the devices named include one device twice (by its address and "
                            "by its hardware address)"));
+    check_range_free(run.engine->search(), run.results, addresses);
     QList<Fleet_write> writes;
     for (int i = 0; i < int(run.results.size()); ++i) {
         Settings_changes device_changes = changes;
@@ -365,11 +384,7 @@ int run_restore(const Command_input &input)
         print_error(QStringLiteral("note: the backup was taken from %1; writing it to %2")
                         .arg(hardware_address_display(backup.hardware_hex),
                             device_label(run.results.first().device)));
-    const QList<Fleet_write> writes { { 0, wanted } };
-    // The serial settings first: the settings frame may move the device to another address.
-    run.engine->send_serial(run.results, writes);
-    run.engine->send_settings(run.results, writes);
-    run.engine->confirm(run.results, writes, every_parts, QStringLiteral("restored"));
+    restore_each(*run.engine, run.results, { { 0, wanted } });
     return run.report(QStringLiteral("restored"));
 }
 
