@@ -12,8 +12,12 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,6 +183,7 @@ private slots:
     void a_pair_the_device_accepted_is_not_asked_again();
     void a_remembered_pair_that_is_refused_asks_again();
     void search_after_apply_ip_loads_the_device_again();
+    void keyboard_session_on_the_demo_network();
 
 private:
     template<class T> T *child(const QString &name) const { return m_window->findChild<T *>(name); }
@@ -1361,6 +1366,44 @@ void Main_window_test::search_after_apply_ip_loads_the_device_again()
     QCOMPARE(child<QLineEdit>("lineEdit_IPv4_Address")->text(), QStringLiteral("192.168.1.77"));
     QCOMPARE(child<QComboBox>("comboBox_Baudrate")->currentIndex(), 0);
     QVERIFY(answerer.texts().size() == 1);
+}
+
+// From start-up to a loaded device with keys alone, on the demo network. With
+// VESK_SCREENSHOT_DIR set, the window at the end is saved there as main-window.png for the
+// README.
+void Main_window_test::keyboard_session_on_the_demo_network()
+{
+    QFile network(QStringLiteral(VESK_SOURCE_DIR "/tools/device-emulator/demo-network.json"));
+    QVERIFY(network.open(QIODevice::ReadOnly));
+    QVERIFY(
+        start_emulator(QJsonDocument::fromJson(network.readAll()).object()["devices"].toArray()));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *search_button = child<QPushButton>("pushButton_Search_device");
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(search_button->isVisible(), 20000);
+    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(QApplication::focusWidget(), search_button);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), table);
+    // Arriving, the focus makes the first row current; Down goes on to Line 3 PLC's row
+    // without stopping, and only that row is read.
+    QCOMPARE(table->currentRow(), 0);
+    const int target = row_of(static_ip);
+    for (int press = 0; press < target; ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    wait_until_loaded(static_ip);
+    QCOMPARE(table->currentRow(), target);
+    QCOMPARE(selected_ip(), static_ip);
+    QCOMPARE(QApplication::focusWidget(), table);
+    QCOMPARE(child<QComboBox>("comboBox_Work_Mode")->currentIndex(), 3);
+    QVERIFY(child<QPushButton>("pushButton_Apply_Name")->isEnabled());
+
+    const QString folder = qEnvironmentVariable("VESK_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        QVERIFY(m_window->grab().save(QDir(folder).filePath("main-window.png")));
 }
 
 QTEST_MAIN(Main_window_test)
