@@ -8,6 +8,7 @@
 #include "form_sheets.h"
 #include "protocol_test_support.h"
 
+#include "change_credentials_dialog.h"
 #include "credentials_dialog.h"
 #include "selected_device.h"
 #include "vesk_finder.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -345,9 +347,12 @@ void Tst_window_look::every_button_label_fits_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("state");
-    for (const char *name : { "pushButton_Search_device", "pushButton_Open_Device",
-             "pushButton_Device_Restart", "pushButton_Factory_Reset", "pushButton_Apply_IP",
-             "pushButton_Apply_Name", "pushButton_Save_COM", "pushButton_Apply_Credentials" }) {
+    // The dialogs' buttons by the dialog's name and the button's.
+    for (const char *name :
+        { "pushButton_Search_device", "pushButton_Open_Device", "pushButton_Device_Restart",
+            "pushButton_Factory_Reset", "pushButton_Apply_IP", "pushButton_Apply_Name",
+            "pushButton_Save_COM", "pushButton_Apply_Credentials",
+            "Credentials_dialog/pushButton_Apply", "Change_credentials_Dialog/pushButton_Apply" }) {
         for (const char *state :
             { "normal", "focused", "hovered", "pressed", "focused and hovered", "disabled" })
             QTest::addRow("%s %s", name, state) << QString(name) << QString(state);
@@ -360,14 +365,27 @@ void Tst_window_look::every_button_label_fits()
 {
     QFETCH(QString, name);
     QFETCH(QString, state);
-    auto *button = child<QPushButton>(name);
+    std::unique_ptr<QDialog> dialog;
+    QWidget *window = m_window.get();
+    if (name.startsWith(QLatin1String("Credentials_dialog/")))
+        dialog = std::make_unique<Credentials_dialog>();
+    else if (name.startsWith(QLatin1String("Change_credentials_Dialog/")))
+        dialog = std::make_unique<Change_credentials_Dialog>();
+    if (dialog) {
+        window = dialog.get();
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    }
+    auto *button = window->findChild<QPushButton *>(name.section(QLatin1Char('/'), -1));
     QVERIFY(button);
     button->setEnabled(state != QLatin1String("disabled"));
     if (state.contains(QLatin1String("focused"))) {
         button->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(button->hasFocus());
     } else {
-        focus_window();
+        window->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(!button->hasFocus());
     }
     button->setAttribute(Qt::WA_UnderMouse, state.contains(QLatin1String("hovered")));
     button->setDown(state == QLatin1String("pressed"));
