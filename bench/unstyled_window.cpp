@@ -14,7 +14,7 @@ int main(int argc, char **argv)
     Ui::VESK_Finder ui;
     ui.setupUi(&window);
     window.setFixedSize(667, 690);
-    window.setFocusPolicy(Qt::StrongFocus);
+    window.setFocusPolicy(Qt::NoFocus);
     window.setWindowTitle(QStringLiteral("VESK Finder"));
     window.setWindowIcon(QIcon(QStringLiteral(":/img/logos/icon_logo_Veskora.png")));
     ui.tableWidget_Devices->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

@@ -1,6 +1,9 @@
 // The command-line tool's three descriptions of itself stay in step: every option that
 // --help lists, for the tool or for any command, is in the manual page and in the bash
-// completion. Only --help is run: nothing is sent.
+// completion, and the completion offers what each place takes. The window program answers
+// --help and --version without a display, and its manual page explains the messages as the
+// README does. Only --help and --version are run: nothing is sent.
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -47,6 +50,58 @@ QStringList listed_commands(const QString &help)
         QStringLiteral("^  ([a-z][a-z-]*)"));
 }
 
+// A manual page as the reader sees its words: "\-" is a dash, and font changes, "\&" and
+// line breaks are no part of the text.
+QString manual_words(const QString &path)
+{
+    static const QRegularExpression font_change(QStringLiteral("\\\\f[BIRP]"));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    return file_text(path)
+        .replace(QStringLiteral("\\-"), QStringLiteral("-"))
+        .remove(QStringLiteral("\\&"))
+        .remove(font_change)
+        .replace(spaces, QStringLiteral(" "));
+}
+
+// The cells of the README's table under the heading, row by row, header and rule aside.
+QList<QStringList> readme_table(const QString &heading)
+{
+    const QString readme = file_text(QStringLiteral(VESK_SOURCE_DIR "/README.md"));
+    QStringList lines = readme.section(heading, 1).split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && !lines.first().startsWith(QLatin1Char('|')))
+        lines.removeFirst();
+    QList<QStringList> rows;
+    for (qsizetype i = 2; i < lines.size() && lines.at(i).startsWith(QLatin1Char('|')); ++i) {
+        QStringList cells = lines.at(i).split(QLatin1Char('|'));
+        cells = cells.mid(1, cells.size() - 2);
+        for (QString &cell : cells)
+            cell = cell.trimmed();
+        rows.append(cells);
+    }
+    return rows;
+}
+
+// What the completion offers for the words typed after the program name, the last one
+// being completed, in a folder holding plant-backup/, other/, a.json and b.txt.
+QStringList completion_of(const QString &typed, const QString &folder)
+{
+    QProcess bash;
+    bash.setWorkingDirectory(folder);
+    bash.start(QStringLiteral("bash"),
+        { QStringLiteral("-c"),
+            QStringLiteral("source \"$0\"; read -ra typed <<< \"$1\"; "
+                           "COMP_WORDS=(vesk-finder-cli \"${typed[@]}\" \"\"); "
+                           "COMP_CWORD=$((${#typed[@]} + 1)); _vesk_finder_cli; "
+                           "printf '%s\\n' \"${COMPREPLY[@]}\""),
+            QStringLiteral(VESK_CLI_SOURCE_DIR "/vesk-finder-cli.bash"), typed });
+    if (!bash.waitForFinished(10000) || bash.exitCode() != 0)
+        return { QStringLiteral("bash failed: ") + QString::fromUtf8(bash.readAllStandardError()) };
+    QStringList offered = QString::fromUtf8(bash.readAllStandardOutput())
+                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    offered.sort();
+    return offered;
+}
+
 } // namespace
 
 class TestCliHelpPages : public QObject
@@ -56,6 +111,11 @@ class TestCliHelpPages : public QObject
 private slots:
     void every_option_is_documented_data();
     void every_option_is_documented();
+    void completion_offers_data();
+    void completion_offers();
+    void window_program_answers_without_a_display_data();
+    void window_program_answers_without_a_display();
+    void window_manual_explains_every_message();
 };
 
 void TestCliHelpPages::every_option_is_documented_data()
@@ -95,6 +155,91 @@ void TestCliHelpPages::every_option_is_documented()
             qPrintable(option + QStringLiteral(" is not in the manual page")));
         QVERIFY2(completion.contains(word),
             qPrintable(option + QStringLiteral(" is not in the bash completion")));
+    }
+}
+
+void TestCliHelpPages::completion_offers_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("offered");
+    const QStringList folders = { "other", "plant-backup" };
+    QTest::newRow("backup --all: the folder to write to") << "backup --all" << folders;
+    QTest::newRow("backup --name and --in") << "backup --name L* --in 10.0.0.0/8" << folders;
+    QTest::newRow("backup --all --user") << "backup --all --user admin" << folders;
+    QTest::newRow("restore --all: the folder to read") << "restore --all" << folders;
+    QTest::newRow("restore --all --yes") << "restore --all --yes" << folders;
+    QTest::newRow("restore --all after its folder")
+        << "restore --all plant-backup" << QStringList();
+    QTest::newRow("restore of one device: the file")
+        << "restore 192.168.1.5" << QStringList { "a.json", "other", "plant-backup" };
+    QTest::newRow("backup of one device writes to standard output")
+        << "backup 192.168.1.5" << QStringList();
+    QTest::newRow("the network of --in is typed") << "backup --in" << QStringList();
+}
+
+void TestCliHelpPages::completion_offers()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, offered);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir dir(folder.path());
+    QVERIFY(dir.mkdir("plant-backup") && dir.mkdir("other"));
+    for (const char *name : { "a.json", "b.txt" }) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(completion_of(typed, folder.path()), offered);
+}
+
+void TestCliHelpPages::window_program_answers_without_a_display_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--help") << "--help";
+    QTest::newRow("-h") << "-h";
+    QTest::newRow("--version") << "--version";
+    QTest::newRow("-v") << "-v";
+}
+
+// With no display to reach, the toolkit would abort; these options never reach it.
+void TestCliHelpPages::window_program_answers_without_a_display()
+{
+    QFETCH(QString, option);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess window;
+    window.setProcessEnvironment(environment);
+    window.start(QStringLiteral(VESK_GUI_PATH), { option });
+    QVERIFY(window.waitForFinished(10000));
+    const QString output = QString::fromUtf8(window.readAllStandardOutput());
+    QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(window.exitCode(), 0);
+    if (option.contains(QLatin1Char('v'))) {
+        QVERIFY2(output.startsWith(QLatin1String("vesk-finder ")), qPrintable(output));
+        return;
+    }
+    const QStringList options = listed_options(output);
+    QCOMPARE(options, (QStringList { "--help", "--version" }));
+    const QString manual = manual_words(QStringLiteral(VESK_SOURCE_DIR "/app/vesk-finder.1"));
+    for (const QString &listed : options)
+        QVERIFY2(manual.contains(listed), qPrintable(listed + " is not in the manual page"));
+}
+
+// The README is not installed: the manual page carries its table of messages, which the
+// window's messages point to.
+void TestCliHelpPages::window_manual_explains_every_message()
+{
+    const QString manual = manual_words(QStringLiteral(VESK_SOURCE_DIR "/app/vesk-finder.1"));
+    QVERIFY(manual.contains(QLatin1String(".SH TROUBLESHOOTING")));
+    const QString troubleshooting = manual.section(QStringLiteral(".SH TROUBLESHOOTING"), 1);
+    const QList<QStringList> rows = readme_table(QStringLiteral("### What the messages mean"));
+    QVERIFY(rows.size() >= 7);
+    for (const QStringList &row : rows) {
+        QCOMPARE(row.size(), 3);
+        for (const QString &cell : row)
+            QVERIFY2(troubleshooting.contains(cell), qPrintable(cell));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "credentials_dialog.h"
 #include "device_connection.h"
 #include "message_box.h"
+#include "remembered_credentials.h"
 #include "selected_device.h"
 #include "shared_texts.h"
 
@@ -91,6 +92,7 @@ void Credential_dialogs_test::initTestCase()
 void Credential_dialogs_test::init()
 {
     reset_process_wide_values();
+    Remembered_credentials::forget_all();
     m_emulator = std::make_unique<Emulator_process>(QJsonArray {
         device_with(Emulator_process::device(device_ip, device_mac, "Kiln"),
             { { "username", "oper" }, { "password", "kiln01" } }),
@@ -156,6 +158,12 @@ void Credential_dialogs_test::login_accepts_the_right_pair()
             QCOMPARE(open_descriptor_count(), descriptors);
     }
     QVERIFY(device_accepts_pair_in_force());
+    // Remembered for this device, by its hardware address, and for no other.
+    const auto remembered = Remembered_credentials::of(device_mac);
+    QVERIFY(remembered);
+    QCOMPARE(remembered->user, QStringLiteral("oper"));
+    QCOMPARE(remembered->password, QStringLiteral("kiln01"));
+    QVERIFY(!Remembered_credentials::of("0a0b0c0d0e10"));
 }
 
 void Credential_dialogs_test::login_refuses_data()
@@ -192,6 +200,8 @@ void Credential_dialogs_test::login_refuses()
     QFETCH(bool, sent);
     Credentials_dialog dialog;
     dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     fill(dialog, "lineEdit_Username", user);
     fill(dialog, "lineEdit_Password", password);
     m_emulator->clear_log();
@@ -202,16 +212,24 @@ void Credential_dialogs_test::login_refuses()
     QVERIFY(dialog.isVisible());
     QVERIFY(!dialog.is_logged_in());
     QCOMPARE(text_of(dialog, "lineEdit_Username"), user);
-    QCOMPARE(text_of(dialog, "lineEdit_Password"), password);
+    // The refused password is gone, and the keys typed next go into its field.
+    QVERIFY(text_of(dialog, "lineEdit_Password").isEmpty());
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(QApplication::focusWidget(),
+        static_cast<QWidget *>(dialog.findChild<QLineEdit *>("lineEdit_Password")));
+    QTest::keyClicks(QApplication::focusWidget(), "kiln01");
+    QCOMPARE(text_of(dialog, "lineEdit_Password"), QStringLiteral("kiln01"));
     if (sent) {
         QTRY_VERIFY(!frames_with_code(0x03).isEmpty());
     } else {
         QVERIFY(m_emulator->fence());
         QVERIFY(frames_with_code(0x03).isEmpty());
     }
-    // A refused pair does not stay in force.
+    // A refused pair does not stay in force, and is not remembered.
     QCOMPARE(current_username(), QStringLiteral("plomb"));
     QCOMPARE(current_password(), QStringLiteral("plomb"));
+    QVERIFY(!Remembered_credentials::of(device_mac));
 }
 
 void Credential_dialogs_test::change_dialog_window()
@@ -283,6 +301,11 @@ void Credential_dialogs_test::change_credentials()
     QCOMPARE(current_username(), stored_user);
     QCOMPARE(current_password(), stored_password);
     QVERIFY(device_accepts_pair_in_force());
+    // The window's next read of the device logs in with the new pair.
+    const auto remembered = Remembered_credentials::of(device_mac);
+    QVERIFY(remembered);
+    QCOMPARE(remembered->user, stored_user);
+    QCOMPARE(remembered->password, stored_password);
     // The other device is untouched.
     QCOMPARE(m_emulator->device_state("0a0b0c0d0e10").value("username").toString(),
         QStringLiteral("plomb"));
@@ -421,8 +444,12 @@ void Credential_dialogs_test::silence_is_not_told_as_a_refusal()
     QVERIFY2(answerer.texts().first().startsWith("Gate at 192.168.7.22 (0A-0B-0C-0D-0E-11) did "
                                                  "not answer."),
         qPrintable(answerer.texts().first()));
-    QVERIFY(answerer.texts().first().contains("Troubleshooting"));
+    // The manual page is installed with the program; the README is not.
+    QVERIFY(answerer.texts().first().contains("man vesk-finder"));
     QVERIFY(dialog->isVisible());
+    // Silence refused nothing: the typed password stays.
+    QCOMPARE(text_of(*dialog, login_dialog ? "lineEdit_Password" : "lineEdit_Current_password"),
+        QStringLiteral("plomb"));
     QVERIFY(!frames_with_code(0x03).isEmpty());
     QVERIFY(frames_with_code(0x05).isEmpty());
 }

@@ -38,7 +38,8 @@ const char login_button_sheet[]
       "color: rgb(0, 0, 0);\n}";
 // The login button's focus border is in its own lighter blue.
 const char login_button_state_rules[]
-    = "\n\nQPushButton:focus {\nborder: 4px solid rgb(77, 156, 238);\n}\n\n"
+    = "\n\nQPushButton {\npadding: 1px;\n}\n\n"
+      "QPushButton:focus {\nborder: 4px solid rgb(77, 156, 238);\npadding: 0px;\n}\n\n"
       "QPushButton:focus:hover {\nborder: 4px solid rgb(189,189,189);\n}\n\n"
       "QPushButton:disabled {\nbackground-color: rgb(189,189,189);\n"
       "border: 2.5px solid rgb(150, 150, 150);\ncolor: rgb(120, 120, 120);\n}";

@@ -3,6 +3,7 @@
 #include "protocol_test_support.h"
 
 #include "message_box.h"
+#include "remembered_credentials.h"
 #include "selected_device.h"
 #include "shared_texts.h"
 #include "vesk_finder.h"
@@ -11,8 +12,12 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,6 +181,13 @@ private slots:
     void every_combo_box_item_reads_in_full();
     void every_hardware_address_reads_in_full();
 
+    void keyboard_focus_starts_on_search_and_comes_back_to_it();
+    void every_tab_stop_is_a_control_that_shows_focus();
+    void a_pair_the_device_accepted_is_not_asked_again();
+    void a_remembered_pair_that_is_refused_asks_again();
+    void search_after_apply_ip_loads_the_device_again();
+    void keyboard_session_on_the_demo_network();
+
 private:
     template<class T> T *child(const QString &name) const { return m_window->findChild<T *>(name); }
     bool start_emulator(const QJsonArray &devices);
@@ -205,6 +217,7 @@ void Main_window_test::initTestCase()
 void Main_window_test::init()
 {
     reset_process_wide_values();
+    Remembered_credentials::forget_all();
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_url_catcher, "open");
     clear_selected_device();
     m_url_catcher.urls.clear();
@@ -315,7 +328,8 @@ void Main_window_test::construction()
     QCOMPARE(m_window->windowIcon().availableSizes(),
         (QList<QSize> { QSize(225, 225), QSize(512, 512) }));
     QCOMPARE(child<QLabel>("label_8")->pixmap().size(), QSize(260, 67));
-    QCOMPARE(m_window->focusPolicy(), Qt::StrongFocus);
+    // No Tab stop: a Tab press always lands on a control that shows its focus.
+    QCOMPARE(m_window->focusPolicy(), Qt::NoFocus);
     auto *table = child<QTableWidget>("tableWidget_Devices");
     QVERIFY(table->isSortingEnabled());
     QCOMPARE(table->rowCount(), 0);
@@ -350,7 +364,8 @@ void Main_window_test::window_states_data()
         << (QStringList(always_enabled) << "pushButton_Search_device"
                                         << "pushButton_Open_Device");
     QTest::newRow("applied") << "applied" << always_enabled;
-    QTest::newRow("listed after applied") << "listed after applied" << listed;
+    // The search finds the device at its new address and reads it again.
+    QTest::newRow("listed after applied") << "listed after applied" << governed_controls;
 }
 
 void Main_window_test::window_states()
@@ -401,7 +416,7 @@ void Main_window_test::window_states()
     }
     if (state == "listed after applied") {
         // The re-search that follows a static apply re-enables searching too.
-        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("pushButton_Apply_IP")->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("pushButton_Apply_Name")->isEnabled(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(
             child<QPushButton>("pushButton_Search_device")->isVisible(), 15000);
     }
@@ -1259,6 +1274,216 @@ void Main_window_test::every_hardware_address_reads_in_full()
         QVERIFY(table->fontMetrics().horizontalAdvance(table->item(row, 0)->text())
             <= table->columnWidth(0) - margins);
     }
+}
+
+// Keys as a user types them: each goes to the widget that has the keyboard focus.
+void Main_window_test::keyboard_focus_starts_on_search_and_comes_back_to_it()
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *search_button = child<QPushButton>("pushButton_Search_device");
+    QCOMPARE(QApplication::focusWidget(), search_button);
+
+    QVERIFY(start_emulator(demo_devices()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!search_button->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(search_button->isVisible(), 20000);
+    QCOMPARE(child<QTableWidget>("tableWidget_Devices")->rowCount(), 3);
+    QCOMPARE(QApplication::focusWidget(), search_button);
+    // Space again searches again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!search_button->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(search_button->isVisible(), 20000);
+    QCOMPARE(QApplication::focusWidget(), search_button);
+}
+
+void Main_window_test::every_tab_stop_is_a_control_that_shows_focus()
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(start_emulator(demo_devices()));
+    // The controls whose sheet or style marks focus (tst_window_look checks each mark).
+    const QStringList marked = { "tableWidget_Devices", "pushButton_Search_device",
+        "pushButton_Open_Device", "pushButton_Device_Restart", "pushButton_Factory_Reset",
+        "radioButton_DHCP", "radioButton_Static", "lineEdit_IPv4_Address", "lineEdit_Subnet_Mask",
+        "lineEdit_Default_Gateway", "pushButton_Apply_IP", "lineEdit_Name", "pushButton_Apply_Name",
+        "comboBox_Baudrate", "comboBox_Flow_Control", "comboBox_Work_Mode", "pushButton_Save_COM",
+        "pushButton_Apply_Credentials" };
+    for (const char *stage : { "start-up", "device loaded" }) {
+        if (QByteArray(stage) == "device loaded") {
+            search();
+            click_row(row_of(static_ip));
+            wait_until_loaded(static_ip);
+            child<QPushButton>("pushButton_Search_device")->setFocus();
+        }
+        QStringList visited;
+        for (const Qt::Key key : { Qt::Key_Tab, Qt::Key_Backtab }) {
+            for (int press = 0; press < marked.size() + 2; ++press) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                QWidget *focused = QApplication::focusWidget();
+                QVERIFY2(focused && focused != m_window.get(), stage);
+                QVERIFY2(marked.contains(focused->objectName()),
+                    qPrintable(focused->objectName() + QStringLiteral(" at ") + stage));
+                if (!visited.contains(focused->objectName()))
+                    visited << focused->objectName();
+            }
+        }
+        QVERIFY(visited.contains("tableWidget_Devices"));
+        QVERIFY(visited.contains("pushButton_Search_device"));
+        if (QByteArray(stage) == "device loaded") {
+            // The two radio buttons are one Tab stop; arrows move between them.
+            QStringList missed = marked;
+            for (const QString &name : visited)
+                missed.removeAll(name);
+            QCOMPARE(missed.size(), 1);
+            QVERIFY(missed.first().startsWith("radioButton_"));
+        }
+    }
+}
+
+// Arrow keys onto a device with credentials of its own: the login dialog comes the first
+// time only; each later read still tries the default pair first.
+void Main_window_test::a_pair_the_device_accepted_is_not_asked_again()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+    table->sortByColumn(0, Qt::AscendingOrder);
+    const int locked_row = row_of(locked_ip);
+    QCOMPARE(locked_row, 2);
+    Modal_box_answerer answerer;
+    int dialogs = 0;
+    answerer.on_dialog([&dialogs](QWidget *dialog) {
+        ++dialogs;
+        dialog->findChild<QLineEdit *>("lineEdit_Username")->setText("admin");
+        dialog->findChild<QLineEdit *>("lineEdit_Password")->setText("vesk42");
+        dialog->findChild<QPushButton *>("pushButton_Apply")->click();
+    });
+    click_row(1);
+    wait_until_loaded(table->item(1, 0)->text());
+    QTest::keyClick(table, Qt::Key_Down);
+    wait_until_loaded(locked_ip);
+    QCOMPARE(dialogs, 1);
+    QTest::keyClick(table, Qt::Key_Up);
+    wait_until_loaded(table->item(1, 0)->text());
+    QCOMPARE(current_username(), QStringLiteral("plomb"));
+
+    m_emulator->clear_log();
+    QTest::keyClick(table, Qt::Key_Down);
+    wait_until_loaded(locked_ip);
+    QCOMPARE(dialogs, 1);
+    QVERIFY(answerer.texts().isEmpty());
+    QCOMPARE(current_username(), QStringLiteral("admin"));
+    QCOMPARE(
+        device_controls_enabled().size(), governed_controls.size() - always_enabled.size() - 1);
+    QVERIFY(m_emulator->fence());
+    QStringList users;
+    for (const QJsonObject &read : frames_with_code(0x03)) {
+        QCOMPARE(read.value("target_mac").toString(), locked_mac);
+        users << read.value("username").toString();
+    }
+    QCOMPARE(users, (QStringList { "plomb", "admin" }));
+    // A click reads it the same way.
+    click_row(0);
+    wait_until_loaded(table->item(0, 0)->text());
+    click_row(locked_row);
+    wait_until_loaded(locked_ip);
+    QCOMPARE(dialogs, 1);
+}
+
+void Main_window_test::a_remembered_pair_that_is_refused_asks_again()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    Remembered_credentials::remember(locked_mac, "admin", "old001");
+    Modal_box_answerer answerer;
+    int dialogs = 0;
+    answerer.on_dialog([&dialogs](QWidget *dialog) {
+        ++dialogs;
+        dialog->findChild<QLineEdit *>("lineEdit_Username")->setText("admin");
+        dialog->findChild<QLineEdit *>("lineEdit_Password")->setText("vesk42");
+        dialog->findChild<QPushButton *>("pushButton_Apply")->click();
+    });
+    click_row(row_of(locked_ip));
+    wait_until_loaded(locked_ip);
+    QCOMPARE(dialogs, 1);
+    QVERIFY(answerer.texts().isEmpty());
+    // The pair typed now replaces the refused one.
+    QCOMPARE(Remembered_credentials::of(locked_mac)->password, QStringLiteral("vesk42"));
+    // A pair is remembered for its own device only.
+    click_row(row_of(static_ip));
+    wait_until_loaded(static_ip);
+    QCOMPARE(current_username(), QStringLiteral("plomb"));
+}
+
+// The panel after Apply IP's search matches the table: the device selected again is read
+// again and its controls are on.
+void Main_window_test::search_after_apply_ip_loads_the_device_again()
+{
+    QVERIFY(start_emulator(demo_devices()));
+    search();
+    click_row(row_of(static_ip));
+    child<QLineEdit>("lineEdit_IPv4_Address")->setText("192.168.1.77");
+    child<QComboBox>("comboBox_Baudrate")->setCurrentIndex(1);
+    Modal_box_answerer answerer;
+    child<QPushButton>("pushButton_Apply_IP")->click();
+    QCOMPARE(answerer.texts(), QStringList { "Settings were applied successfully" });
+    QVERIFY(handled(0x04));
+    m_emulator->clear_log();
+    QTRY_VERIFY_WITH_TIMEOUT(row_of("192.168.1.77") >= 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("pushButton_Apply_Name")->isEnabled(), 15000);
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+    QCOMPARE(table->currentRow(), row_of("192.168.1.77"));
+    QCOMPARE(table->selectedItems().size(), 3);
+    QCOMPARE(selected_ip(), QStringLiteral("192.168.1.77"));
+    QCOMPARE(enabled_controls(), [] {
+        QStringList all = governed_controls;
+        all.sort();
+        return all;
+    }());
+    // Read from the device again: the panel shows what it has now, not the panel's edits.
+    QVERIFY(handled(0x03));
+    QCOMPARE(child<QLineEdit>("lineEdit_IPv4_Address")->text(), QStringLiteral("192.168.1.77"));
+    QCOMPARE(child<QComboBox>("comboBox_Baudrate")->currentIndex(), 0);
+    QVERIFY(answerer.texts().size() == 1);
+}
+
+// From start-up to a loaded device with keys alone, on the demo network. With
+// VESK_SCREENSHOT_DIR set, the window at the end is saved there as main-window.png for the
+// README.
+void Main_window_test::keyboard_session_on_the_demo_network()
+{
+    QFile network(QStringLiteral(VESK_SOURCE_DIR "/tools/device-emulator/demo-network.json"));
+    QVERIFY(network.open(QIODevice::ReadOnly));
+    QVERIFY(
+        start_emulator(QJsonDocument::fromJson(network.readAll()).object()["devices"].toArray()));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *search_button = child<QPushButton>("pushButton_Search_device");
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(search_button->isVisible(), 20000);
+    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(QApplication::focusWidget(), search_button);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), table);
+    // Arriving, the focus makes the first row current; Down goes on to Line 3 PLC's row
+    // without stopping, and only that row is read.
+    QCOMPARE(table->currentRow(), 0);
+    const int target = row_of(static_ip);
+    for (int press = 0; press < target; ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    wait_until_loaded(static_ip);
+    QCOMPARE(table->currentRow(), target);
+    QCOMPARE(selected_ip(), static_ip);
+    QCOMPARE(QApplication::focusWidget(), table);
+    QCOMPARE(child<QComboBox>("comboBox_Work_Mode")->currentIndex(), 3);
+    QVERIFY(child<QPushButton>("pushButton_Apply_Name")->isEnabled());
+
+    const QString folder = qEnvironmentVariable("VESK_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        QVERIFY(m_window->grab().save(QDir(folder).filePath("main-window.png")));
 }
 
 QTEST_MAIN(Main_window_test)

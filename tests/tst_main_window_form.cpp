@@ -35,7 +35,9 @@ constexpr auto Minimum = QSizePolicy::Minimum;
 
 const char window_sheet[] = "QMainWindow{\n    background-color: rgb(210, 210, 210);\n}\n";
 const char top_rule_sheet[] = "QWidget#widget_5{\nborder-top:  5px solid rgb(96, 144, 194);\n}";
-const char table_sheet[] = "QTableWidget\n{\n\tborder: 3px solid rgb(96, 144, 194);\n}";
+// The focused table's border is a darker blue of the same width.
+const char table_sheet[] = "QTableWidget\n{\n\tborder: 3px solid rgb(96, 144, 194);\n}\n\n"
+                           "QTableWidget:focus\n{\n\tborder-color: rgb(40, 80, 140);\n}";
 const char black_text_sheet[] = "color: rgb(0, 0, 0);";
 const char separator_sheet[] = "background-color: rgb(96, 144, 194);";
 // The black text sheet is a bare declaration; where a state is added it becomes the rule that
@@ -464,10 +466,11 @@ void Tst_main_window_form::size_limits_data()
     const QSize button(90, 24);
     const QHash<QString, QPair<QSize, QSize>> given = {
         { "widget_3", { QSize(415, 0), QSize(415, qt_max) } },
-        { "pushButton_Search_device", { button, button } },
+        // Wide enough for the label in the default fonts.
+        { "pushButton_Search_device", { QSize(94, 24), QSize(94, 24) } },
         { "label_Loading", { QSize(0, 24), QSize(qt_max, 16000) } },
         { "pushButton_Open_Device", { button, button } },
-        { "pushButton_Device_Restart", { button, button } },
+        { "pushButton_Device_Restart", { QSize(96, 24), QSize(96, 24) } },
         { "pushButton_Factory_Reset", { button, button } },
         { "pushButton_Apply_IP", { button, button } },
         { "pushButton_Apply_Name", { button, button } },

@@ -8,6 +8,7 @@
 #include "form_sheets.h"
 #include "protocol_test_support.h"
 
+#include "change_credentials_dialog.h"
 #include "credentials_dialog.h"
 #include "selected_device.h"
 #include "vesk_finder.h"
@@ -16,12 +17,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 
 #include <memory>
 
@@ -31,6 +34,7 @@ const QColor frame_blue(96, 144, 194);
 const QColor button_grey(189, 189, 189);
 const QColor disabled_border(150, 150, 150);
 const QColor disabled_text(120, 120, 120);
+const QColor table_focus_blue(40, 80, 140);
 
 const QString logo_path = QStringLiteral(":/img/logos/Veskora-logo_tag_new-01_resize.png");
 const QString full_logo_path = QStringLiteral(":/img/logos/Veskora-logo_tag_new-01.png");
@@ -147,6 +151,9 @@ private slots:
     void disabled_controls_are_greyed();
     void focus_shows_without_moving_anything_data();
     void focus_shows_without_moving_anything();
+    void every_button_label_fits_data();
+    void every_button_label_fits();
+    void table_shows_focus();
     void enabled_controls_look_as_before_data();
     void enabled_controls_look_as_before();
     void logo_is_drawn_at_the_screen_ratio();
@@ -334,6 +341,89 @@ void Tst_window_look::focus_shows_without_moving_anything()
             + before.at(i).first->metaObject()->className();
         QVERIFY2(after.at(i) == before.at(i), what.constData());
     }
+}
+
+void Tst_window_look::every_button_label_fits_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("state");
+    // The dialogs' buttons by the dialog's name and the button's.
+    for (const char *name :
+        { "pushButton_Search_device", "pushButton_Open_Device", "pushButton_Device_Restart",
+            "pushButton_Factory_Reset", "pushButton_Apply_IP", "pushButton_Apply_Name",
+            "pushButton_Save_COM", "pushButton_Apply_Credentials",
+            "Credentials_dialog/pushButton_Apply", "Change_credentials_Dialog/pushButton_Apply" }) {
+        for (const char *state :
+            { "normal", "focused", "hovered", "pressed", "focused and hovered", "disabled" })
+            QTest::addRow("%s %s", name, state) << QString(name) << QString(state);
+    }
+}
+
+// The size a button is given is never below the size its label needs under the sheet's
+// rule for the state, so no state cuts the label.
+void Tst_window_look::every_button_label_fits()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, state);
+    std::unique_ptr<QDialog> dialog;
+    QWidget *window = m_window.get();
+    if (name.startsWith(QLatin1String("Credentials_dialog/")))
+        dialog = std::make_unique<Credentials_dialog>();
+    else if (name.startsWith(QLatin1String("Change_credentials_Dialog/")))
+        dialog = std::make_unique<Change_credentials_Dialog>();
+    if (dialog) {
+        window = dialog.get();
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    }
+    auto *button = window->findChild<QPushButton *>(name.section(QLatin1Char('/'), -1));
+    QVERIFY(button);
+    button->setEnabled(state != QLatin1String("disabled"));
+    if (state.contains(QLatin1String("focused"))) {
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+    } else {
+        window->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(!button->hasFocus());
+    }
+    button->setAttribute(Qt::WA_UnderMouse, state.contains(QLatin1String("hovered")));
+    button->setDown(state == QLatin1String("pressed"));
+    // The button keeps its hint until told that its look changed.
+    QEvent changed(QEvent::StyleChange);
+    QApplication::sendEvent(button, &changed);
+    const QSize hint = button->sizeHint();
+    qInfo("%s %s: %dx%d in %dx%d", qPrintable(name), qPrintable(state), hint.width(), hint.height(),
+        button->width(), button->height());
+    QVERIFY2(button->width() >= hint.width() && button->height() >= hint.height(),
+        qPrintable(QStringLiteral("%1x%2 < %3x%4")
+                       .arg(button->width())
+                       .arg(button->height())
+                       .arg(hint.width())
+                       .arg(hint.height())));
+    button->setDown(false);
+    button->setAttribute(Qt::WA_UnderMouse, false);
+}
+
+// The table is a Tab stop too: its border turns a darker blue while it has the focus, at the
+// same width, so nothing in it moves.
+void Tst_window_look::table_shows_focus()
+{
+    auto *table = child<QTableWidget>("tableWidget_Devices");
+    QVERIFY(table);
+    focus_window();
+    const QList<QPair<QWidget *, QRect>> before = geometries();
+    const QImage unfocused = grab_part(table);
+    table->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(table->hasFocus());
+    const QImage focused = grab_part(table);
+    const QPoint border(qRound(m_ratio), unfocused.height() / 2);
+    QVERIFY2(
+        near(unfocused.pixel(border), frame_blue), qPrintable(describe(unfocused.pixel(border))));
+    QVERIFY2(
+        near(focused.pixel(border), table_focus_blue), qPrintable(describe(focused.pixel(border))));
+    m_window->centralWidget()->layout()->activate();
+    QVERIFY(geometries() == before);
 }
 
 void Tst_window_look::enabled_controls_look_as_before_data()

@@ -4,6 +4,7 @@
 #include "device_connection.h"
 #include "device_messages.h"
 #include "message_box.h"
+#include "remembered_credentials.h"
 #include "selected_device.h"
 #include "shared_texts.h"
 #include "slot_guard.h"
@@ -64,6 +65,9 @@ void Change_credentials_Dialog::update_credentials(Device_connection &connection
         ? current_password()
         : ui->lineEdit_New_password->text();
     if (connection.set_name(current_device_name(), new_user, new_password)) {
+        // The next read of this device in the main window logs in with the new pair.
+        Remembered_credentials::remember(
+            connection.hardware_address_hex(), current_username(), current_password());
         show_message(tr("Credentials updated successfully"), warning_message);
         hide();
         return;

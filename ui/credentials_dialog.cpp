@@ -4,6 +4,7 @@
 #include "device_connection.h"
 #include "device_messages.h"
 #include "message_box.h"
+#include "remembered_credentials.h"
 #include "screen_artwork.h"
 #include "selected_device.h"
 #include "shared_texts.h"
@@ -33,7 +34,8 @@ Device_connection::Outcome Credentials_dialog::try_log_in(
     try {
         Device_connection connection(m_device_ip);
         connection.set_hardware_key(m_hardware_address);
-        connection.log_in(user, password);
+        if (connection.log_in(user, password))
+            Remembered_credentials::remember(connection.hardware_address_hex(), user, password);
         *device = device_description(
             current_device_name(), m_device_ip, connection.hardware_address_hex());
         return connection.last_outcome();
@@ -53,10 +55,15 @@ void Credentials_dialog::on_pushButton_Apply_clicked()
             hide();
             return;
         }
-        // Silence is no verdict on the credentials: the right ones would fail the same way.
-        show_message(outcome == Device_connection::Outcome::no_answer ? no_answer_text(device)
-                                                                      : tr("Bad credentials"),
-            warning_message);
         logged_in = false;
+        // Silence is no verdict on the credentials: the right ones would fail the same way.
+        if (outcome == Device_connection::Outcome::no_answer) {
+            show_message(no_answer_text(device), warning_message);
+            return;
+        }
+        show_message(tr("Bad credentials"), warning_message);
+        // The refused password is typed again from scratch.
+        ui->lineEdit_Password->clear();
+        ui->lineEdit_Password->setFocus(Qt::OtherFocusReason);
     });
 }

@@ -25,7 +25,7 @@ QString no_answer_text(const QString &device)
 {
     return tr("%1 did not answer. It may be restarting or have a new address, or a firewall "
               "may be dropping its replies to this computer. Search again; if it still does "
-              "not answer, see \"Troubleshooting\" in the README.")
+              "not answer, see TROUBLESHOOTING in \"man vesk-finder\".")
         .arg(device);
 }
 

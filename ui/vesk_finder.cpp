@@ -9,6 +9,7 @@
 #include "device_search.h"
 #include "discovery.h"
 #include "message_box.h"
+#include "remembered_credentials.h"
 #include "screen_artwork.h"
 #include "selected_device.h"
 #include "shared_texts.h"
@@ -22,6 +23,8 @@
 #include <QScopedValueRollback>
 #include <QUdpSocket>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 
@@ -77,7 +80,8 @@ VESK_Finder::VESK_Finder(QWidget *parent)
 {
     ui->setupUi(this);
     setFixedSize(667, 690);
-    setFocusPolicy(Qt::StrongFocus);
+    // The window itself is no Tab stop: focus always rests on a control that shows it.
+    setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("VESK Finder"));
     Screen_artwork::attach(this, ui->label_8);
 
@@ -102,6 +106,8 @@ VESK_Finder::VESK_Finder(QWidget *parent)
     enable_controls(false);
     ui->pushButton_Search_device->setEnabled(true);
     ui->label_Loading->hide();
+    // The one control that can be used at start-up.
+    ui->pushButton_Search_device->setFocus(Qt::OtherFocusReason);
 }
 
 VESK_Finder::~VESK_Finder()
@@ -176,6 +182,8 @@ QString VESK_Finder::shown_allocation() const
 
 void VESK_Finder::on_pushButton_Search_device_clicked()
 {
+    // Hiding the button passes its focus on; the search gives it back.
+    m_refocus_search = ui->pushButton_Search_device->hasFocus();
     ui->pushButton_Search_device->hide();
     ui->label_Loading->show();
     // Deferred so that "Loading..." is painted before the search blocks the thread.
@@ -191,7 +199,11 @@ void VESK_Finder::search_devices()
         return;
     }
     bool port_taken = false;
-    run_guarded([this, &port_taken] {
+    // After Apply IP the panel is off: the device, if listed, is read again so that the
+    // panel shows what it has now.
+    const bool reload_device = m_applied.has_value();
+    int row_to_reload = -1;
+    run_guarded([this, &port_taken, reload_device, &row_to_reload] {
         // Without a row to click after a search that found nothing, the user could not
         // search again.
         ui->pushButton_Search_device->setEnabled(true);
@@ -207,11 +219,17 @@ void VESK_Finder::search_devices()
         }
         fill_device_table();
         select_loaded_device_again();
+        if (reload_device && connection)
+            row_to_reload = ui->tableWidget_Devices->currentRow();
         // Pressing it with no row selected asks for one.
         ui->pushButton_Apply_IP->setEnabled(true);
     });
     ui->label_Loading->hide();
     ui->pushButton_Search_device->show();
+    if (std::exchange(m_refocus_search, false))
+        ui->pushButton_Search_device->setFocus(Qt::OtherFocusReason);
+    if (row_to_reload >= 0)
+        load_row(row_to_reload);
     if (port_taken) {
         show_message(tr("Another program is using UDP port %1, so the search could not listen "
                         "for devices. Close the other device tool, then search again.")
@@ -488,10 +506,25 @@ bool VESK_Finder::connect_to_selected_device()
             show_message(no_answer_text(shown_device()), warning_message);
             return false;
         }
-        Credentials_dialog dialog;
-        dialog.exec();
+        if (!log_in_with_remembered_pair()) {
+            if (connection->last_outcome() == Device_connection::Outcome::no_answer) {
+                show_message(no_answer_text(shown_device()), warning_message);
+                return false;
+            }
+            Credentials_dialog dialog;
+            dialog.exec();
+        }
     }
     return connection->ip_allocation() != no_block_text;
+}
+
+// The default pair comes first, as on every read; then the pair this device accepted
+// earlier in this run, so that the user is asked only when both are refused.
+bool VESK_Finder::log_in_with_remembered_pair()
+{
+    const std::optional<Remembered_credentials::Pair> pair
+        = Remembered_credentials::of(m_shown.hardware_hex);
+    return pair && connection->log_in(pair->user, pair->password);
 }
 
 void VESK_Finder::show_device_settings()

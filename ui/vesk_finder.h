@@ -72,6 +72,7 @@ private:
     void load_row(int row);
     void select_row(int row);
     bool connect_to_selected_device();
+    bool log_in_with_remembered_pair();
     void show_device_settings();
     bool apply_ip_settings();
     std::optional<QString> ip_settings_refusal_shown() const;
@@ -95,4 +96,5 @@ private:
     bool m_search_waiting = false;
     bool m_key_held = false;
     bool m_mouse_held = false;
+    bool m_refocus_search = false;
 };

@@ -1,7 +1,7 @@
 # bash completion for vesk-finder-cli
-# Completes commands, each command's options and the words its options take, and the
-# backup file of restore. Devices are not completed: naming them would take a search on
-# the network for every Tab.
+# Completes commands, each command's options and the words its options take, the backup
+# file of restore, and the folder that backup and restore take with --all, --name or --in.
+# Devices are not completed: naming them would take a search on the network for every Tab.
 
 _vesk_finder_cli_options()
 {
@@ -22,6 +22,27 @@ _vesk_finder_cli_options()
         restart | restore) echo "$fleet_write $common_write" ;;
         credentials) echo "$common_write" ;;
     esac
+}
+
+# Reads the command's words before the one being completed: sets fleet when --all, --name
+# or --in picks the devices, and arguments to the number of arguments (option values aside).
+_vesk_finder_cli_scan()
+{
+    fleet=0
+    arguments=0
+    local i
+    for ((i = 2; i < cword; i++)); do
+        case ${words[i]} in
+            --all | --name | --in) fleet=1 ;;
+        esac
+        case ${words[i]} in
+            -*) continue ;;
+        esac
+        case ${words[i - 1]} in
+            --user | --wait | --name | --in) continue ;;
+        esac
+        arguments=$((arguments + 1))
+    done
 }
 
 # The words of the list that start with the word being completed.
@@ -77,17 +98,21 @@ _vesk_finder_cli()
         _vesk_finder_cli_reply "$(_vesk_finder_cli_options "$command")"
         return
     fi
-    # The second argument of restore is the backup file.
-    if [[ $command == restore ]]; then
-        local i arguments=0
-        for ((i = 2; i < cword; i++)); do
-            [[ ${words[i]} != -* && ${words[i - 1]} != --user && ${words[i - 1]} != --wait ]] \
-                && ((arguments++))
-        done
-        if ((arguments == 1)); then
+    local fleet arguments
+    _vesk_finder_cli_scan
+    # With --all, --name or --in, backup and restore take a folder: the one to write the
+    # backups into, or the one to read them from.
+    if [[ $command == backup || $command == restore ]] && ((fleet)); then
+        if ((arguments == 0)); then
             compopt -o filenames 2>/dev/null
-            mapfile -t COMPREPLY < <(compgen -f -X '!*.json' -- "$cur"; compgen -d -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
         fi
+        return
+    fi
+    # The second argument of restore is the backup file.
+    if [[ $command == restore ]] && ((arguments == 1)); then
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -f -X '!*.json' -- "$cur"; compgen -d -- "$cur")
     fi
 }
 

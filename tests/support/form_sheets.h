@@ -21,9 +21,11 @@ inline const char button_sheet[]
       "color: rgb(0, 0, 0);\n}";
 
 // Rules appended to the button sheet so that focus and the disabled state show: a thicker
-// border in the button's blue (grey under the mouse) and greyed text and border.
+// border in the button's blue (grey under the mouse) and greyed text and border. The
+// thicker border takes the room of the padding, so that focus never narrows the label.
 inline const char button_state_rules[]
-    = "\n\nQPushButton:focus {\nborder: 4px solid rgb(96, 144, 194);\n}\n\n"
+    = "\n\nQPushButton {\npadding: 1px;\n}\n\n"
+      "QPushButton:focus {\nborder: 4px solid rgb(96, 144, 194);\npadding: 0px;\n}\n\n"
       "QPushButton:focus:hover {\nborder: 4px solid rgb(189,189,189);\n}\n\n"
       "QPushButton:disabled {\nbackground-color: rgb(189,189,189);\n"
       "border: 2.5px solid rgb(150, 150, 150);\ncolor: rgb(120, 120, 120);\n}";
