@@ -280,6 +280,8 @@ private slots:
     void receive_queue();
     void search_fills_the_queue();
     void handling_time();
+    void late_reading_data();
+    void late_reading();
     void version();
     void settings_frame_data();
     void settings_frame();
@@ -925,6 +927,41 @@ void Tst_device_emulator::handling_time()
             answered_ms[n] >= (n + 1) * handle_ms, qPrintable(QString::number(answered_ms[n])));
     QVERIFY(emulator.fence());
     QCOMPARE(emulator.dropped(lab_mac), 0);
+}
+
+void Tst_device_emulator::late_reading_data()
+{
+    QTest::addColumn<int>("spacing_ms");
+    QTest::addColumn<int>("lost");
+    QTest::newRow("spaced wider than the handling") << 80 << 0;
+    QTest::newRow("in a burst") << 0 << 3;
+}
+
+// A device that holds one datagram and handles it in 50 ms loses none of four frames sent
+// 80 ms apart, even when the emulator reads them all at once long after; sent in a burst,
+// it keeps only the first. What counts is when a frame arrived, not when it was read.
+void Tst_device_emulator::late_reading()
+{
+    QFETCH(int, spacing_ms);
+    QFETCH(int, lost);
+    constexpr int frames = 4;
+    Emulator_process emulator(
+        { with(lab_device(), { { "receive_queue", 1 }, { "handle_ms", 50 } }) });
+    QVERIFY(emulator.started());
+    Tool_side tool(emulator);
+    QVERIFY(tool.bind());
+
+    emulator.pause();
+    for (int k = 1; k <= frames; ++k) {
+        if (k > 1 && spacing_ms > 0)
+            QTest::qWait(spacing_ms); // the frames' spacing on the wire, not a wait for them
+        tool.send(frame(serial_code, lab_mac, default_credential, default_credential,
+            serial_payload(9600, 0x01, quint8(k))));
+    }
+    emulator.resume();
+    QVERIFY(emulator.fence());
+    QCOMPARE(emulator.dropped(lab_mac), lost);
+    QCOMPARE(emulator.device_state(lab_mac)["work_mode"].toInt(), lost ? 1 : frames);
 }
 
 void Tst_device_emulator::settings_frame_data()
