@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -104,6 +105,9 @@ void Device_emulator::read_datagrams()
                    QHostAddress(datagram.peer), datagram.peer_port, discovery,
                    discovery ? Received_frame {} : Received_frame::parse(datagram.bytes) }),
             m_last_arrival_ns);
+        // Handled at once where it is due, so that a fast device acts on each datagram
+        // before the next is read, in order with the lines logged as they arrive.
+        run_due(m_clock.nsecsElapsed());
     }
     handle_due();
 }
@@ -170,19 +174,26 @@ void Device_emulator::log_lost(const Device_group &group, const Incoming &datagr
     log(line);
 }
 
-void Device_emulator::handle_due()
+void Device_emulator::run_due(qint64 now_ns)
 {
-    const qint64 now_ns = m_clock.nsecsElapsed();
     while (!m_handlings.empty() && m_handlings.top().due_ns <= now_ns) {
         const Handling handling = m_handlings.top();
         m_handlings.pop();
         handle(handling);
     }
+}
+
+void Device_emulator::handle_due()
+{
+    const qint64 now_ns = m_clock.nsecsElapsed();
+    run_due(now_ns);
     settle();
     if (m_handlings.empty())
         return;
     constexpr qint64 ns_per_ms = 1000000;
-    m_handling_timer.start(int((m_handlings.top().due_ns - now_ns + ns_per_ms - 1) / ns_per_ms));
+    const qint64 wait_ms = (m_handlings.top().due_ns - now_ns + ns_per_ms - 1) / ns_per_ms;
+    // A backlog of slow devices may outlast a timer's range: it is then waited out in steps.
+    m_handling_timer.start(int(std::min<qint64>(wait_ms, std::numeric_limits<int>::max())));
 }
 
 void Device_emulator::handle(const Handling &handling)

@@ -97,6 +97,7 @@ private:
     void arrive(const std::shared_ptr<const Incoming> &datagram, qint64 arrival_ns);
     void log_arrival(const Incoming &datagram);
     void log_lost(const Device_group &group, const Incoming &datagram);
+    void run_due(qint64 now_ns);
     void handle_due();
     void handle(const Handling &handling);
     void answer_discovery(const Device_group &group, const Incoming &request, qint64 now_ms);
