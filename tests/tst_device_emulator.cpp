@@ -294,6 +294,7 @@ private slots:
     void ignored_datagrams_data();
     void ignored_datagrams();
     void two_thousand_devices();
+    void thousand_small_devices();
 };
 
 void Tst_device_emulator::initTestCase()
@@ -1233,6 +1234,57 @@ void Tst_device_emulator::two_thousand_devices()
         socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt());
     QCOMPARE(int(macs.size()), int(replies.size()));
     QVERIFY(macs.size() >= devices * 95 / 100);
+}
+
+// A search of 1,000 small devices (4 datagrams, 1 ms each) and a burst of 2,000 reads
+// naming them in turn. They all hold the same datagrams, so each read of the burst is kept
+// by every device, and answered by the one it names, or lost to all of them, each loss
+// logged once with all their addresses. Prints how long the emulator took; asserts nothing
+// of it.
+void Tst_device_emulator::thousand_small_devices()
+{
+    constexpr int devices = 1000;
+    constexpr int burst = 2000;
+    Emulator_process emulator({}, devices, Emulator_process::pace_options(4, 1));
+    QVERIFY(emulator.started());
+    Tool_side tool(emulator);
+    QVERIFY(tool.bind());
+
+    QElapsedTimer took;
+    took.start();
+    tool.discovery_socket().writeDatagram(discovery_request, QHostAddress::Broadcast, device_port);
+    for (int k = 0; k < burst; ++k) {
+        const int number = k % devices + 1;
+        tool.send(
+            default_frame(read_code, QStringLiteral("02000000%1").arg(number, 4, 16, QChar('0'))));
+    }
+    QVERIFY(emulator.fence(60000));
+    const qint64 elapsed_ms = took.elapsed();
+
+    int answered_searches = 0;
+    int blocks = 0;
+    int kept = 0;
+    int lost = 0;
+    for (const QJsonObject &line : emulator.log()) {
+        if (line["event"] == "dropped") {
+            ++lost;
+            QCOMPARE(line["devices"].toArray().size(), devices);
+        } else if (line["direction"] == "in" && line["code"] == read_code) {
+            ++kept;
+            QVERIFY(line["accepted"].toBool());
+        } else if (line["direction"] == "out") {
+            ++(line["reply"] == "discovery" ? answered_searches : blocks);
+        }
+    }
+    qInfo("a search and %d reads at %d small devices: %lld ms to the fence; %d reads kept, "
+          "%d lost",
+        burst, devices, elapsed_ms, kept, lost);
+    QCOMPARE(answered_searches, devices);
+    QCOMPARE(kept + lost, burst);
+    QCOMPARE(blocks, kept);
+    QVERIFY(lost > 0);
+    QCOMPARE(emulator.dropped("020000000001"), lost);
+    QCOMPARE(emulator.dropped("0200000003e8"), lost);
 }
 
 QTEST_GUILESS_MAIN(Tst_device_emulator)
