@@ -828,7 +828,7 @@ void Tst_device_emulator::receive_queue_data()
     QTest::newRow("burst at another device, by options") << "NNNNNNNNS" << true << 0 << 8 << 5;
 }
 
-// A small device holds four datagrams and spends 100 ms on each: of a burst it keeps the
+// A small device holds four datagrams and spends 200 ms on each: of a burst it keeps the
 // first four, whichever devices they name, and loses the rest; a device beside it with no
 // such limit takes every frame. Frame k of the burst sets its target's work mode to k.
 void Tst_device_emulator::receive_queue()
@@ -839,7 +839,7 @@ void Tst_device_emulator::receive_queue()
     QFETCH(int, other_work_mode);
     QFETCH(int, lost);
     constexpr int queue = 4;
-    constexpr int handle_ms = 100;
+    constexpr int handle_ms = 200; // far longer than it takes to send the burst
     const QJsonObject small_pace { { "receive_queue", queue }, { "handle_ms", handle_ms } };
     const QJsonObject free_pace { { "receive_queue", 0 }, { "handle_ms", 0 } };
     const QJsonObject other = Emulator_process::device("10.0.0.7", other_mac, "Other");
@@ -879,7 +879,7 @@ void Tst_device_emulator::receive_queue()
 // holds two answers two, its neighbour all five.
 void Tst_device_emulator::search_fills_the_queue()
 {
-    constexpr int handle_ms = 100;
+    constexpr int handle_ms = 200;
     const QJsonObject small_pace { { "receive_queue", 2 }, { "handle_ms", handle_ms } };
     Emulator_process emulator({ with(lab_device(), small_pace),
         Emulator_process::device("10.0.0.7", other_mac, "Other") });
@@ -934,12 +934,12 @@ void Tst_device_emulator::late_reading_data()
 {
     QTest::addColumn<int>("spacing_ms");
     QTest::addColumn<int>("lost");
-    QTest::newRow("spaced wider than the handling") << 80 << 0;
+    QTest::newRow("spaced wider than the handling") << 200 << 0;
     QTest::newRow("in a burst") << 0 << 3;
 }
 
-// A device that holds one datagram and handles it in 50 ms loses none of four frames sent
-// 80 ms apart, even when the emulator reads them all at once long after; sent in a burst,
+// A device that holds one datagram and handles it in 100 ms loses none of four frames sent
+// 200 ms apart, even when the emulator reads them all at once long after; sent in a burst,
 // it keeps only the first. What counts is when a frame arrived, not when it was read.
 void Tst_device_emulator::late_reading()
 {
@@ -947,7 +947,7 @@ void Tst_device_emulator::late_reading()
     QFETCH(int, lost);
     constexpr int frames = 4;
     Emulator_process emulator(
-        { with(lab_device(), { { "receive_queue", 1 }, { "handle_ms", 50 } }) });
+        { with(lab_device(), { { "receive_queue", 1 }, { "handle_ms", 100 } }) });
     QVERIFY(emulator.started());
     Tool_side tool(emulator);
     QVERIFY(tool.bind());
@@ -1236,7 +1236,7 @@ void Tst_device_emulator::two_thousand_devices()
     QVERIFY(macs.size() >= devices * 95 / 100);
 }
 
-// A search of 1,000 small devices (4 datagrams, 1 ms each) and a burst of 2,000 reads
+// A search of 1,000 small devices (4 datagrams, 1 ms each) and bursts of 2,000 reads in all,
 // naming them in turn. They all hold the same datagrams, so each read of the burst is kept
 // by every device, and answered by the one it names, or lost to all of them, each loss
 // logged once with all their addresses. Prints how long the emulator took; asserts nothing
@@ -1254,6 +1254,10 @@ void Tst_device_emulator::thousand_small_devices()
     took.start();
     tool.discovery_socket().writeDatagram(discovery_request, QHostAddress::Broadcast, device_port);
     for (int k = 0; k < burst; ++k) {
+        // A fence now and then, so that a socket buffer held to the system's default size
+        // (a quarter of a megabyte or so) never overflows before the emulator reads it.
+        if (k > 0 && k % 250 == 0)
+            QVERIFY(emulator.fence());
         const int number = k % devices + 1;
         tool.send(
             default_frame(read_code, QStringLiteral("02000000%1").arg(number, 4, 16, QChar('0'))));
