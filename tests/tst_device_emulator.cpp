@@ -280,6 +280,8 @@ private slots:
     void receive_queue();
     void search_fills_the_queue();
     void handling_time();
+    void late_reading_data();
+    void late_reading();
     void version();
     void settings_frame_data();
     void settings_frame();
@@ -292,6 +294,7 @@ private slots:
     void ignored_datagrams_data();
     void ignored_datagrams();
     void two_thousand_devices();
+    void thousand_small_devices();
 };
 
 void Tst_device_emulator::initTestCase()
@@ -825,7 +828,7 @@ void Tst_device_emulator::receive_queue_data()
     QTest::newRow("burst at another device, by options") << "NNNNNNNNS" << true << 0 << 8 << 5;
 }
 
-// A small device holds four datagrams and spends 100 ms on each: of a burst it keeps the
+// A small device holds four datagrams and spends 200 ms on each: of a burst it keeps the
 // first four, whichever devices they name, and loses the rest; a device beside it with no
 // such limit takes every frame. Frame k of the burst sets its target's work mode to k.
 void Tst_device_emulator::receive_queue()
@@ -836,7 +839,7 @@ void Tst_device_emulator::receive_queue()
     QFETCH(int, other_work_mode);
     QFETCH(int, lost);
     constexpr int queue = 4;
-    constexpr int handle_ms = 100;
+    constexpr int handle_ms = 200; // far longer than it takes to send the burst
     const QJsonObject small_pace { { "receive_queue", queue }, { "handle_ms", handle_ms } };
     const QJsonObject free_pace { { "receive_queue", 0 }, { "handle_ms", 0 } };
     const QJsonObject other = Emulator_process::device("10.0.0.7", other_mac, "Other");
@@ -876,7 +879,7 @@ void Tst_device_emulator::receive_queue()
 // holds two answers two, its neighbour all five.
 void Tst_device_emulator::search_fills_the_queue()
 {
-    constexpr int handle_ms = 100;
+    constexpr int handle_ms = 200;
     const QJsonObject small_pace { { "receive_queue", 2 }, { "handle_ms", handle_ms } };
     Emulator_process emulator({ with(lab_device(), small_pace),
         Emulator_process::device("10.0.0.7", other_mac, "Other") });
@@ -925,6 +928,41 @@ void Tst_device_emulator::handling_time()
             answered_ms[n] >= (n + 1) * handle_ms, qPrintable(QString::number(answered_ms[n])));
     QVERIFY(emulator.fence());
     QCOMPARE(emulator.dropped(lab_mac), 0);
+}
+
+void Tst_device_emulator::late_reading_data()
+{
+    QTest::addColumn<int>("spacing_ms");
+    QTest::addColumn<int>("lost");
+    QTest::newRow("spaced wider than the handling") << 200 << 0;
+    QTest::newRow("in a burst") << 0 << 3;
+}
+
+// A device that holds one datagram and handles it in 100 ms loses none of four frames sent
+// 200 ms apart, even when the emulator reads them all at once long after; sent in a burst,
+// it keeps only the first. What counts is when a frame arrived, not when it was read.
+void Tst_device_emulator::late_reading()
+{
+    QFETCH(int, spacing_ms);
+    QFETCH(int, lost);
+    constexpr int frames = 4;
+    Emulator_process emulator(
+        { with(lab_device(), { { "receive_queue", 1 }, { "handle_ms", 100 } }) });
+    QVERIFY(emulator.started());
+    Tool_side tool(emulator);
+    QVERIFY(tool.bind());
+
+    emulator.pause();
+    for (int k = 1; k <= frames; ++k) {
+        if (k > 1 && spacing_ms > 0)
+            QTest::qWait(spacing_ms); // the frames' spacing on the wire, not a wait for them
+        tool.send(frame(serial_code, lab_mac, default_credential, default_credential,
+            serial_payload(9600, 0x01, quint8(k))));
+    }
+    emulator.resume();
+    QVERIFY(emulator.fence());
+    QCOMPARE(emulator.dropped(lab_mac), lost);
+    QCOMPARE(emulator.device_state(lab_mac)["work_mode"].toInt(), lost ? 1 : frames);
 }
 
 void Tst_device_emulator::settings_frame_data()
@@ -1196,6 +1234,61 @@ void Tst_device_emulator::two_thousand_devices()
         socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt());
     QCOMPARE(int(macs.size()), int(replies.size()));
     QVERIFY(macs.size() >= devices * 95 / 100);
+}
+
+// A search of 1,000 small devices (4 datagrams, 1 ms each) and bursts of 2,000 reads in all,
+// naming them in turn. They all hold the same datagrams, so each read of the burst is kept
+// by every device, and answered by the one it names, or lost to all of them, each loss
+// logged once with all their addresses. Prints how long the emulator took; asserts nothing
+// of it.
+void Tst_device_emulator::thousand_small_devices()
+{
+    constexpr int devices = 1000;
+    constexpr int burst = 2000;
+    Emulator_process emulator({}, devices, Emulator_process::pace_options(4, 1));
+    QVERIFY(emulator.started());
+    Tool_side tool(emulator);
+    QVERIFY(tool.bind());
+
+    QElapsedTimer took;
+    took.start();
+    tool.discovery_socket().writeDatagram(discovery_request, QHostAddress::Broadcast, device_port);
+    for (int k = 0; k < burst; ++k) {
+        // A fence now and then, so that a socket buffer held to the system's default size
+        // (a quarter of a megabyte or so) never overflows before the emulator reads it.
+        if (k > 0 && k % 250 == 0)
+            QVERIFY(emulator.fence());
+        const int number = k % devices + 1;
+        tool.send(
+            default_frame(read_code, QStringLiteral("02000000%1").arg(number, 4, 16, QChar('0'))));
+    }
+    QVERIFY(emulator.fence(60000));
+    const qint64 elapsed_ms = took.elapsed();
+
+    int answered_searches = 0;
+    int blocks = 0;
+    int kept = 0;
+    int lost = 0;
+    for (const QJsonObject &line : emulator.log()) {
+        if (line["event"] == "dropped") {
+            ++lost;
+            QCOMPARE(line["devices"].toArray().size(), devices);
+        } else if (line["direction"] == "in" && line["code"] == read_code) {
+            ++kept;
+            QVERIFY(line["accepted"].toBool());
+        } else if (line["direction"] == "out") {
+            ++(line["reply"] == "discovery" ? answered_searches : blocks);
+        }
+    }
+    qInfo("a search and %d reads at %d small devices: %lld ms to the fence; %d reads kept, "
+          "%d lost",
+        burst, devices, elapsed_ms, kept, lost);
+    QCOMPARE(answered_searches, devices);
+    QCOMPARE(kept + lost, burst);
+    QCOMPARE(blocks, kept);
+    QVERIFY(lost > 0);
+    QCOMPARE(emulator.dropped("020000000001"), lost);
+    QCOMPARE(emulator.dropped("0200000003e8"), lost);
 }
 
 QTEST_GUILESS_MAIN(Tst_device_emulator)

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <csignal>
+
 namespace {
 
 constexpr int ready_timeout_ms = 10000;
@@ -106,6 +108,7 @@ void Emulator_process::start(const QJsonArray &devices, int generated, const QSt
 Emulator_process::~Emulator_process()
 {
     if (m_process.state() != QProcess::NotRunning) {
+        resume(); // a paused process would not see the request to end
         m_process.terminate();
         if (!m_process.waitForFinished(stop_timeout_ms)) {
             m_process.kill();
@@ -116,6 +119,18 @@ Emulator_process::~Emulator_process()
     if (m_started && (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0))
         qWarning(
             "Emulator_process: the emulator ended abnormally (exit code %d)", m_process.exitCode());
+}
+
+void Emulator_process::pause() const
+{
+    if (m_process.processId() > 0)
+        ::kill(pid_t(m_process.processId()), SIGSTOP);
+}
+
+void Emulator_process::resume() const
+{
+    if (m_process.processId() > 0)
+        ::kill(pid_t(m_process.processId()), SIGCONT);
 }
 
 bool Emulator_process::wait_until_ready()

@@ -40,6 +40,11 @@ public:
 
     bool started() const { return m_started; }
 
+    // Stops the emulator process, so that datagrams wait in its socket as on a busy machine,
+    // and lets it go on. A device's receive queue still counts from when each one arrived.
+    void pause() const;
+    void resume() const;
+
     // A device with every setting spelled out at its default.
     static QJsonObject device(const QString &ip, const QString &mac, const QString &name);
     // Options that make every device small, unless it sets its own receive_queue and

@@ -6,12 +6,12 @@
 #include "state_file.h"
 
 #include <QJsonArray>
-#include <QNetworkDatagram>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -46,7 +46,7 @@ Device_emulator::Device_emulator(
     m_devices.reserve(size_t(devices.size()));
     for (const Device_settings &settings : devices)
         m_devices.emplace_back(settings);
-    connect(&m_socket, &QUdpSocket::readyRead, this, &Device_emulator::read_datagrams);
+    connect(&m_port, &Device_port::ready_read, this, &Device_emulator::read_datagrams);
     m_handling_timer.setSingleShot(true);
     m_handling_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_handling_timer, &QTimer::timeout, this, &Device_emulator::handle_due);
@@ -62,15 +62,8 @@ void Device_emulator::set_default_pace(int receive_queue, int handle_ms)
 bool Device_emulator::start(QString *error)
 {
     build_groups();
-    // Not shared: a second emulator in the same namespace must fail rather than split the
-    // requests with this one.
-    if (!m_socket.bind(QHostAddress::AnyIPv4, device_port, QAbstractSocket::DontShareAddress)) {
-        *error = QStringLiteral("cannot bind port %1: %2")
-                     .arg(device_port)
-                     .arg(m_socket.errorString());
+    if (!m_port.bind(device_port, receive_buffer_bytes, error))
         return false;
-    }
-    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receive_buffer_bytes);
     write_state();
     return true;
 }
@@ -103,15 +96,18 @@ void Device_emulator::build_groups()
 
 void Device_emulator::read_datagrams()
 {
-    while (m_socket.hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = m_socket.receiveDatagram();
-        const qint64 arrival_ns = m_clock.nsecsElapsed();
-        const QByteArray bytes = datagram.data();
-        const bool discovery = Received_frame::is_discovery_request(bytes);
-        arrive(std::make_shared<const Incoming>(
-                   Incoming { bytes, datagram.senderAddress(), quint16(datagram.senderPort()),
-                       discovery, discovery ? Received_frame {} : Received_frame::parse(bytes) }),
-            arrival_ns);
+    Device_port::Datagram datagram;
+    while (m_port.receive(&datagram)) {
+        // Kept in order even should the wall clock of the receive times jump.
+        m_last_arrival_ns = std::max(m_last_arrival_ns, m_clock.nsecsElapsed() - datagram.age_ns);
+        const bool discovery = Received_frame::is_discovery_request(datagram.bytes);
+        arrive(std::make_shared<const Incoming>(Incoming { datagram.bytes,
+                   QHostAddress(datagram.peer), datagram.peer_port, discovery,
+                   discovery ? Received_frame {} : Received_frame::parse(datagram.bytes) }),
+            m_last_arrival_ns);
+        // Handled at once where it is due, so that a fast device acts on each datagram
+        // before the next is read, in order with the lines logged as they arrive.
+        run_due(m_clock.nsecsElapsed());
     }
     handle_due();
 }
@@ -178,19 +174,26 @@ void Device_emulator::log_lost(const Device_group &group, const Incoming &datagr
     log(line);
 }
 
-void Device_emulator::handle_due()
+void Device_emulator::run_due(qint64 now_ns)
 {
-    const qint64 now_ns = m_clock.nsecsElapsed();
     while (!m_handlings.empty() && m_handlings.top().due_ns <= now_ns) {
         const Handling handling = m_handlings.top();
         m_handlings.pop();
         handle(handling);
     }
+}
+
+void Device_emulator::handle_due()
+{
+    const qint64 now_ns = m_clock.nsecsElapsed();
+    run_due(now_ns);
     settle();
     if (m_handlings.empty())
         return;
     constexpr qint64 ns_per_ms = 1000000;
-    m_handling_timer.start(int((m_handlings.top().due_ns - now_ns + ns_per_ms - 1) / ns_per_ms));
+    const qint64 wait_ms = (m_handlings.top().due_ns - now_ns + ns_per_ms - 1) / ns_per_ms;
+    // A backlog of slow devices may outlast a timer's range: it is then waited out in steps.
+    m_handling_timer.start(int(std::min<qint64>(wait_ms, std::numeric_limits<int>::max())));
 }
 
 void Device_emulator::handle(const Handling &handling)
@@ -349,7 +352,7 @@ bool Device_emulator::send(const Reply &reply)
     const Emulated_device &device = m_devices[size_t(reply.device)];
     const QHostAddress source(device.address());
     settle();
-    const int failure = send_from_address(m_socket.socketDescriptor(), device.address(),
+    const int failure = send_from_address(m_port.descriptor(), device.address(),
         reply.peer.toIPv4Address(), reply.peer_port, reply.bytes);
     if (must_retry(failure))
         return false;
@@ -372,8 +375,10 @@ void Device_emulator::send_from_host(const Reply &reply, int failure, QJsonObjec
     QString error = QStringLiteral("cannot send from %1: %2")
                         .arg(source, QString::fromLocal8Bit(std::strerror(failure)));
     std::fprintf(stderr, "vesk-device-emulator: %s\n", qPrintable(error));
-    if (m_socket.writeDatagram(reply.bytes, reply.peer, reply.peer_port) < 0)
-        error += QStringLiteral("; ") + m_socket.errorString();
+    const int host_failure
+        = m_port.send_to(reply.peer.toIPv4Address(), reply.peer_port, reply.bytes);
+    if (host_failure != 0)
+        error += QStringLiteral("; ") + QString::fromLocal8Bit(std::strerror(host_failure));
     line->insert(QStringLiteral("error"), error);
     line->insert(QStringLiteral("source"), QString());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device_port.h"
 #include "emulated_device.h"
 #include "receive_queue.h"
 #include "received_frame.h"
@@ -13,7 +14,6 @@
 #include <QObject>
 #include <QSet>
 #include <QTimer>
-#include <QUdpSocket>
 
 #include <deque>
 #include <memory>
@@ -97,6 +97,7 @@ private:
     void arrive(const std::shared_ptr<const Incoming> &datagram, qint64 arrival_ns);
     void log_arrival(const Incoming &datagram);
     void log_lost(const Device_group &group, const Incoming &datagram);
+    void run_due(qint64 now_ns);
     void handle_due();
     void handle(const Handling &handling);
     void answer_discovery(const Device_group &group, const Incoming &request, qint64 now_ms);
@@ -112,7 +113,8 @@ private:
     void log(const QJsonObject &line);
     void settle();
 
-    QUdpSocket m_socket;
+    Device_port m_port;
+    qint64 m_last_arrival_ns = 0;
     std::vector<Emulated_device> m_devices;
     std::vector<Device_group> m_groups; // those of fence devices last
     QSet<QByteArray> m_macs;

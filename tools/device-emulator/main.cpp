@@ -7,7 +7,8 @@
 //   received_frame   a datagram taken apart as a command frame
 //   emulated_device  one device: its block, its answers, its commands
 //   receive_queue    how a small device keeps or loses the datagrams that reach it
-//   device_emulator  the socket, the log, the state file, the queue of answers
+//   device_port      the one socket, with the moment each datagram arrived
+//   device_emulator  the log, the state file, the queue of answers
 
 #include "device_emulator.h"
 #include "event_log.h"
