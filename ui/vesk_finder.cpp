@@ -113,7 +113,6 @@ VESK_Finder::VESK_Finder(QWidget *parent)
 VESK_Finder::~VESK_Finder()
 {
     delete ui;
-    delete connection;
 }
 
 // Tells a keyboard or mouse move of the current row apart from one the window makes, and
@@ -324,10 +323,9 @@ void VESK_Finder::select_loaded_device_again()
     if (listed.address != connection->target_ip()) {
         // The device answers at a new address now (after Apply IP): the connection follows it
         // with the credentials in force.
-        auto *moved = new Device_connection(listed.address);
+        auto moved = std::make_unique<Device_connection>(listed.address);
         moved->set_hardware_key(listed.hardware_hex);
-        delete connection;
-        connection = moved;
+        connection = std::move(moved);
     }
     select_row(row);
     m_shown = listed;
@@ -390,8 +388,7 @@ void VESK_Finder::clear_panel()
 // No device is loaded: nothing of the last one may stay on show, in force or selected.
 void VESK_Finder::drop_device()
 {
-    delete connection;
-    connection = nullptr;
+    connection.reset();
     m_shown = {};
     clear_selected_device();
     clear_panel();
@@ -457,8 +454,7 @@ void VESK_Finder::load_row(int row)
             show_device_settings();
         } else {
             // Still selected, but nothing to show or write: only its web page can be opened.
-            delete connection;
-            connection = nullptr;
+            connection.reset();
             ui->pushButton_Open_Device->setEnabled(!selected_ip().isEmpty());
         }
     });
@@ -489,7 +485,8 @@ void VESK_Finder::select_row(int row)
 bool VESK_Finder::connect_to_selected_device()
 {
     try {
-        connection = new Device_connection(selected_ip(), factory_user, factory_password);
+        connection
+            = std::make_unique<Device_connection>(selected_ip(), factory_user, factory_password);
     } catch (const Device_error &) {
         const QString text = selected_ip();
         clear_selected_device();

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 class Device_connection;
@@ -86,7 +87,7 @@ private:
     QString shown_allocation() const;
     void report_unsent(const QString &fallback);
 
-    Device_connection *connection = nullptr;
+    std::unique_ptr<Device_connection> connection;
     Ui::VESK_Finder *ui;
     Listed_device m_shown;
     std::optional<Applied_address> m_applied;
