@@ -23,8 +23,8 @@ struct Pending_read
 
 } // namespace
 
-QList<Batch_read> Batch_exchange::read_blocks(
-    const QList<Batch_device> &devices, const Batch_progress &progress) const
+QList<Batch_read> Batch_exchange::read_blocks(const QList<Batch_device> &devices,
+    const Credential_pair &authentication, const Batch_progress &progress) const
 {
     QList<Batch_read> reads(devices.size());
     QList<Pending_read> queue;
@@ -40,7 +40,7 @@ QList<Batch_read> Batch_exchange::read_blocks(
             const Batch_device &device = devices.at(pending.index);
             sockets.push_back(std::make_unique<QUdpSocket>());
             send_frame(*sockets.back(),
-                build_command_frame(device.hardware_hex, Command_code::read_config),
+                build_command_frame(device.hardware_hex, Command_code::read_config, authentication),
                 device.interface_index);
         }
         QThread::msleep(Device_connection::reply_wait_ms);
@@ -73,8 +73,8 @@ void Batch_exchange::send(const QList<Batch_device> &devices, const QStringList 
         send_frame(socket, frames.at(i), devices.at(i).interface_index);
 }
 
-void Batch_exchange::send_settings(
-    const QList<Batch_device> &devices, const QStringList &settings_frames) const
+void Batch_exchange::send_settings(const QList<Batch_device> &devices,
+    const QStringList &settings_frames, const Credential_pair &authentication) const
 {
     // Every frame is turned into bytes before the first is sent: one that cannot be leaves
     // all the devices untouched.
@@ -82,8 +82,8 @@ void Batch_exchange::send_settings(
     QList<QByteArray> commits;
     for (qsizetype i = 0; i < devices.size() && i < settings_frames.size(); ++i) {
         settings.append(hex_to_bytes(settings_frames.at(i)));
-        commits.append(hex_to_bytes(
-            build_command_frame(devices.at(i).hardware_hex, Command_code::commit_settings)));
+        commits.append(hex_to_bytes(build_command_frame(
+            devices.at(i).hardware_hex, Command_code::commit_settings, authentication)));
     }
     QUdpSocket socket;
     for (qsizetype i = 0; i < settings.size(); ++i)

@@ -184,7 +184,8 @@ bool Device_connection::fetch_config()
         m_config_hex.clear();
         if (m_hardware_address_hex.size() == hardware_address_digits) {
             send_frame(m_command_socket,
-                build_command_frame(m_hardware_address_hex, Command_code::read_config),
+                build_command_frame(
+                    m_hardware_address_hex, Command_code::read_config, current_credentials()),
                 m_interface_index);
             QThread::msleep(reply_wait_ms);
             m_config_hex = receive_reply(m_command_socket);
@@ -282,8 +283,9 @@ bool Device_connection::send_command(Command_code code)
 {
     if (!has_block())
         return false;
-    send_frame(
-        m_command_socket, build_command_frame(m_hardware_address_hex, code), m_interface_index);
+    send_frame(m_command_socket,
+        build_command_frame(m_hardware_address_hex, code, current_credentials()),
+        m_interface_index);
     m_last_outcome = Outcome::done;
     return true;
 }
@@ -308,7 +310,8 @@ bool Device_connection::save_com(int baud, int work_mode, int flow_control)
     if (!has_block())
         return false;
     send_frame(m_command_socket,
-        build_serial_frame(m_hardware_address_hex, baud, work_mode, flow_control),
+        build_serial_frame(
+            m_hardware_address_hex, current_credentials(), baud, work_mode, flow_control),
         m_interface_index);
     m_last_outcome = Outcome::done;
     return true;
@@ -338,7 +341,8 @@ Settings_frame_values Device_connection::settings_frame_values()
 
 QString Device_connection::settings_frame()
 {
-    const QString frame = build_settings_frame(m_hardware_address_hex, settings_frame_values());
+    const QString frame = build_settings_frame(
+        m_hardware_address_hex, current_credentials(), settings_frame_values());
     m_name_pending = false;
     return frame;
 }
@@ -366,8 +370,8 @@ int Device_connection::send_settings()
         }
         m_last_outcome = Outcome::invalid_input;
         const QByteArray settings = hex_to_bytes(settings_frame());
-        const QByteArray commit = hex_to_bytes(
-            build_command_frame(m_hardware_address_hex, Command_code::commit_settings));
+        const QByteArray commit = hex_to_bytes(build_command_frame(
+            m_hardware_address_hex, Command_code::commit_settings, current_credentials()));
         send_datagram(m_command_socket, settings, m_interface_index);
         QThread::msleep(1);
         send_datagram(m_command_socket, commit, m_interface_index);

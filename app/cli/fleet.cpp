@@ -255,7 +255,7 @@ QList<Fleet_result> Fleet_run::read(const QList<Discovered_device> &devices)
     for (const Discovered_device &device : devices)
         targets.append(batch_device(device));
     const QList<Batch_read> reads
-        = Batch_exchange().read_blocks(targets, [](int answered, int total) {
+        = Batch_exchange().read_blocks(targets, current_credentials(), [](int answered, int total) {
               show_progress(QStringLiteral("reading %1/%2").arg(answered).arg(total));
           });
     show_progress(QString());
@@ -291,7 +291,7 @@ void Fleet_run::send_settings(const QList<Fleet_result> &results, const QList<Fl
             const Settings_frame_values values { wanted.dhcp ? dhcp_allocation : static_allocation,
                 wanted.address, wanted.default_gateway, wanted.subnet_mask,
                 name_field(wanted, device), current_username(), current_password() };
-            frames.append(build_settings_frame(device.hardware_hex, values));
+            frames.append(build_settings_frame(device.hardware_hex, current_credentials(), values));
             targets.append(batch_device(device));
         }
     } catch (const std::exception &error) {
@@ -300,7 +300,7 @@ void Fleet_run::send_settings(const QList<Fleet_result> &results, const QList<Fl
                 .arg(QString::fromUtf8(error.what())));
     }
     show_progress(QStringLiteral("writing %1 devices").arg(writes.size()));
-    Batch_exchange().send_settings(targets, frames);
+    Batch_exchange().send_settings(targets, frames, current_credentials());
 }
 
 void Fleet_run::send_serial(const QList<Fleet_result> &results, const QList<Fleet_write> &writes)
@@ -316,8 +316,8 @@ void Fleet_run::send_serial(const QList<Fleet_result> &results, const QList<Flee
     }
     send_each(results, writes, QStringLiteral("writing"),
         [](const Discovered_device &device, const Settings_record &wanted) {
-            return build_serial_frame(
-                device.hardware_hex, wanted.baud_index, wanted.mode_index, wanted.flow_index);
+            return build_serial_frame(device.hardware_hex, current_credentials(), wanted.baud_index,
+                wanted.mode_index, wanted.flow_index);
         });
 }
 
@@ -325,7 +325,8 @@ void Fleet_run::send_restart(const QList<Fleet_result> &results, const QList<Fle
 {
     send_each(results, writes, QStringLiteral("restarting"),
         [](const Discovered_device &device, const Settings_record &) {
-            return build_command_frame(device.hardware_hex, Command_code::restart);
+            return build_command_frame(
+                device.hardware_hex, Command_code::restart, current_credentials());
         });
 }
 
@@ -387,8 +388,9 @@ void Fleet_run::read_back(QList<Fleet_result> &results,
     QList<Batch_device> targets;
     for (const auto &[write, device] : found)
         targets.append(batch_device(device));
-    const QList<Batch_read> reads
-        = compare ? Batch_exchange().read_blocks(targets) : QList<Batch_read>(found.size());
+    const QList<Batch_read> reads = compare
+        ? Batch_exchange().read_blocks(targets, current_credentials())
+        : QList<Batch_read>(found.size());
     for (qsizetype i = 0; i < found.size(); ++i) {
         const auto &[write, device] = found.at(i);
         Fleet_result &result = results[write.result];
