@@ -1,10 +1,8 @@
 #include "config_block.h"
 
 #include "hex_text.h"
+#include "ipv4_text.h"
 
-#include <QStringList>
-
-#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -50,22 +48,8 @@ QString text_to_hex_field(const QString &text, int width)
 
 QString ipv4_to_hex(const QString &text)
 {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    // Three or five parts would give 6 or 10 digits, which no address field can hold.
-    if (parts.size() != 4)
-        return {};
-    QString hex;
-    for (const QString &part : parts) {
-        bool ok = false;
-        const int value = part.toInt(&ok, 10);
-        const bool decimal_digits_only = !part.isEmpty()
-            && std::all_of(
-                part.cbegin(), part.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-        if (!ok || !decimal_digits_only || value > 255)
-            return {};
-        hex += byte_to_hex(value);
-    }
-    return hex;
+    const std::optional<quint32> address = read_ipv4(text);
+    return address ? QStringLiteral("%1").arg(*address, 8, 16, QLatin1Char('0')) : QString();
 }
 
 QString reverse_hex_bytes(const QString &hex)

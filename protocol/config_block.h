@@ -46,8 +46,8 @@ QString text_to_hex_field(const QString &text, int width);
 // True when the text's UTF-8 encoding fits a field of width bytes.
 bool fits_field(const QString &text, int width);
 
-// A dotted address as 8 digits, first octet first; "" unless it has four parts, each of
-// decimal digits worth 0-255.
+// A dotted address as 8 digits, first octet first; "" unless read_ipv4 (ipv4_text.h)
+// reads it.
 QString ipv4_to_hex(const QString &text);
 
 // The four digit pairs in reverse order. Throws std::invalid_argument unless given

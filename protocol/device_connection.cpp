@@ -7,12 +7,11 @@
 #include "discovery_reply.h"
 #include "frame_builders.h"
 #include "hex_text.h"
+#include "ipv4_text.h"
 #include "shared_texts.h"
 #include "transport.h"
 
 #include <QThread>
-
-#include <regex>
 
 namespace {
 
@@ -50,9 +49,7 @@ private:
 
 bool is_ipv4_text(const QString &text)
 {
-    static const std::regex pattern(
-        R"(^\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}$)", std::regex::ECMAScript);
-    return std::regex_match(text.toUtf8().toStdString(), pattern);
+    return has_ipv4_form(text);
 }
 
 std::optional<QString> credential_refusal(const QString &user, const QString &password)

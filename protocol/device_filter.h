@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ipv4_text.h"
+
 #include <QString>
 
 #include <optional>
@@ -15,19 +17,14 @@ public:
 
     void match_all() { m_all = true; }
     void set_name_pattern(const QString &pattern) { m_name_pattern = pattern; }
-    // NETWORK/PREFIX, e.g. 192.168.1.0/24; false (and nothing set) when it is not one.
+    // NETWORK/PREFIX, e.g. 192.168.1.0/24, as read_ipv4_network reads it; false (and
+    // nothing set) when it is not one.
     bool set_network(const QString &text);
 
     bool matches(const QString &address, const QString &name) const;
 
 private:
-    struct Network
-    {
-        quint32 base = 0;
-        quint32 mask = 0;
-    };
-
     bool m_all = false;
     QString m_name_pattern;
-    std::optional<Network> m_network;
+    std::optional<Ipv4_network> m_network;
 };

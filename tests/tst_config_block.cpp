@@ -141,6 +141,10 @@ void TestConfigBlock::ipv4_to_hex_values_data()
     QTest::newRow("negative part") << QStringLiteral("-1.0.0.0") << QString();
     QTest::newRow("space in a part") << QStringLiteral("1.2.3. 4") << QString();
     QTest::newRow("hex part") << QStringLiteral("0x1.2.3.4") << QString();
+    QTest::newRow("010 is ten") << QStringLiteral("010.0.0.8") << QStringLiteral("0a000008");
+    QTest::newRow("four-digit part") << QStringLiteral("0001.2.3.4") << QString();
+    QTest::newRow("plus sign") << QStringLiteral("+1.2.3.4") << QString();
+    QTest::newRow("trailing newline") << QStringLiteral("1.2.3.4\n") << QString();
     QTest::newRow("empty") << QString() << QString();
 }
 

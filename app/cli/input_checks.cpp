@@ -5,6 +5,7 @@
 #include "config_block.h"
 #include "device_connection.h"
 #include "hex_text.h"
+#include "ipv4_text.h"
 
 #include <QCommandLineParser>
 
@@ -23,12 +24,12 @@ Cli_error bad_value(const QString &option, const QString &text, const QString &w
 // Any four numbers 0-255, in normal form; throws otherwise.
 QString checked_ipv4(const QString &text, const QString &option)
 {
-    const QString hex = is_ipv4_text(text) ? ipv4_to_hex(text) : QString();
-    if (hex.isEmpty())
+    const std::optional<quint32> address = read_ipv4(text);
+    if (!address)
         throw bad_value(option, text,
             QStringLiteral("not an IPv4 address (four numbers 0-255 "
                            "joined by dots)"));
-    return hex_to_ipv4(hex);
+    return ipv4_text(*address);
 }
 
 bool has_control_character(const QString &text)
@@ -41,12 +42,12 @@ bool has_control_character(const QString &text)
 
 quint32 address_value(const QString &dotted)
 {
-    return ipv4_to_hex(dotted).toUInt(nullptr, 16);
+    return read_ipv4(dotted).value_or(0);
 }
 
 QString address_text(quint32 value)
 {
-    return hex_to_ipv4(QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')));
+    return ipv4_text(value);
 }
 
 QString checked_device_address(const QString &text, const QString &option)
