@@ -4,6 +4,7 @@
 #include "device_connection.h"
 #include "frame_builders.h"
 #include "hex_text.h"
+#include "read_reply.h"
 #include "transport.h"
 
 #include <QThread>
@@ -46,15 +47,18 @@ QList<Batch_read> Batch_exchange::read_blocks(const QList<Batch_device> &devices
         QThread::msleep(Device_connection::reply_wait_ms);
         for (size_t k = 0; k < sockets.size(); ++k) {
             Pending_read pending = wave.at(qsizetype(k));
-            const QString reply = receive_reply(*sockets[k]);
+            // Each socket carries one read: whatever it holds answers that read alone.
+            const Read_reply reply = classify_read_reply(
+                receive_datagrams(*sockets[k]), devices.at(pending.index).hardware_hex);
             Batch_read &read = reads[pending.index];
-            if (reply.size() == refusal_digits) {
+            if (reply.kind == Read_reply::Kind::refusal) {
                 read.outcome = Batch_read::Outcome::refused;
                 ++answered;
-            } else if (reply.size() == config_block_digits
-                && decode_hardware_address(reply)
-                    == devices.at(pending.index).hardware_hex.toLower()) {
-                read = { Batch_read::Outcome::block, reply };
+            } else if (reply.kind == Read_reply::Kind::block) {
+                read = { Batch_read::Outcome::block, reply.block };
+                ++answered;
+            } else if (reply.kind == Read_reply::Kind::two_blocks) {
+                read.outcome = Batch_read::Outcome::two_devices;
                 ++answered;
             } else if (++pending.attempts < Device_connection::fetch_attempt_limit) {
                 queue.append(pending);

@@ -15,10 +15,11 @@ struct Batch_device
     int interface_index = 0; // the interface its discovery reply arrived on, or 0
 };
 
-// What one device answered a read with.
+// What one device answered a read with; two_devices: two blocks named it, so more than
+// one device has its hardware address.
 struct Batch_read
 {
-    enum class Outcome { block, refused, no_answer };
+    enum class Outcome { block, refused, no_answer, two_devices };
     Outcome outcome = Outcome::no_answer;
     QString block; // 520 digits when outcome is block
 };

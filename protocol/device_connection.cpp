@@ -169,34 +169,50 @@ void Device_connection::locate(bool discovery_allowed)
     }
 }
 
+Read_reply Device_connection::read_once()
+{
+    if (m_hardware_address_hex.size() != hardware_address_digits)
+        return {};
+    send_frame(m_command_socket,
+        build_command_frame(
+            m_hardware_address_hex, Command_code::read_config, current_credentials()),
+        m_interface_index);
+    QThread::msleep(reply_wait_ms);
+    return classify_read_reply(receive_datagrams(m_command_socket), m_hardware_address_hex);
+}
+
 bool Device_connection::fetch_config()
 {
     // One discovery at most per fetch: a vanished device must not cost a search per
     // attempt.
     bool discovery_allowed = true;
+    // A late answer to an earlier read may pass for a second device: two blocks are
+    // believed when two reads in a row get them.
+    bool two_blocks_before = false;
     for (;;) {
         locate(discovery_allowed);
         discovery_allowed = false;
         ++m_fetch_attempts;
         m_config_hex.clear();
-        if (m_hardware_address_hex.size() == hardware_address_digits) {
-            send_frame(m_command_socket,
-                build_command_frame(
-                    m_hardware_address_hex, Command_code::read_config, current_credentials()),
-                m_interface_index);
-            QThread::msleep(reply_wait_ms);
-            m_config_hex = receive_reply(m_command_socket);
-        }
-        if (m_config_hex.size() == refusal_digits) {
-            m_last_outcome = Outcome::refused;
-            break;
-        }
-        if (m_config_hex.size() == config_block_digits) {
+        const Read_reply reply = read_once();
+        const bool attempts_left = m_fetch_attempts < fetch_attempt_limit;
+        if (reply.kind == Read_reply::Kind::block) {
+            m_config_hex = reply.block;
             m_fetch_attempts = 0;
             m_last_outcome = Outcome::done;
             return true;
         }
-        if (m_fetch_attempts >= fetch_attempt_limit) {
+        if (reply.kind == Read_reply::Kind::refusal) {
+            m_last_outcome = Outcome::refused;
+            break;
+        }
+        const bool two_blocks = reply.kind == Read_reply::Kind::two_blocks;
+        if (two_blocks && (two_blocks_before || !attempts_left)) {
+            m_last_outcome = Outcome::two_devices;
+            break;
+        }
+        two_blocks_before = two_blocks;
+        if (!attempts_left) {
             m_last_outcome = Outcome::no_answer;
             break;
         }

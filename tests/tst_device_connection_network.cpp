@@ -17,7 +17,9 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -123,6 +125,41 @@ void list_replies(const QList<QPair<QString, QString>> &sender_and_reply)
 const QString lab_name_field = QStringLiteral("4c6162") + QString(26, u'0');
 const QString other_name_field = QStringLiteral("4f74686572") + QString(22, u'0'); // "Other"
 
+// The block with another hardware address repeated in its settings part (bytes 53-58).
+QString block_naming(QString block, const QString &mac)
+{
+    return block.replace(106, 12, mac);
+}
+
+// Sends one datagram again and again to a local port until destroyed: another device
+// answering every read that reaches it, as far as the reader can tell.
+class Repeated_answer
+{
+public:
+    Repeated_answer(const QByteArray &datagram, quint16 port)
+        : m_thread([this, datagram, port] {
+            QUdpSocket socket;
+            while (!m_stop) {
+                socket.writeDatagram(datagram, QHostAddress::LocalHost, port);
+                ++m_sent;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        })
+    {
+    }
+    ~Repeated_answer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    int sent() const { return m_sent; }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::atomic<int> m_sent { 0 };
+    std::thread m_thread;
+};
+
 // The search result of the device with this hardware address.
 QString listed_reply_of(const QString &mac)
 {
@@ -156,6 +193,8 @@ private slots:
     void fetch_never_sends_for_a_device_not_found_data();
     void fetch_never_sends_for_a_device_not_found();
     void fetch_refuses_answers_joined_together();
+    void fetch_refuses_a_block_that_names_another_device();
+    void two_blocks_on_two_reads_in_a_row_are_two_devices();
 
     void save_com_outside_the_lists_sends_nothing_data();
     void save_com_outside_the_lists_sends_nothing();
@@ -570,6 +609,60 @@ void TestDeviceConnectionNetwork::fetch_refuses_answers_joined_together()
     QVERIFY2(codes.size() >= 3, qPrintable(QString::number(codes.size())));
     QVERIFY(codes.size() <= 1 + 3);
     QCOMPARE(codes, QList<int>(codes.size(), 3));
+}
+
+void TestDeviceConnectionNetwork::fetch_refuses_a_block_that_names_another_device()
+{
+    // Answers the search, and each read only long after the fetch has stopped waiting.
+    const auto emulator = start({ device_with(plc_device(), { { "read_delay_ms", 3000 } }) });
+    QVERIFY(emulator);
+    Device_connection connection(plc_ip, QStringLiteral("plomb"), QStringLiteral("plomb"));
+    QVERIFY(!connection.fetch_config());
+    QVERIFY(connection.command_port() != 0);
+
+    // Block-sized, alone, but it names another device: not this device's block.
+    const QString other_block = block_naming(block_of(*emulator, plc_mac), spare_mac);
+    QUdpSocket other;
+    other.writeDatagram(QByteArray::fromHex(other_block.toLatin1()), QHostAddress::LocalHost,
+        connection.command_port());
+    QVERIFY(!connection.fetch_config());
+    QVERIFY(connection.config_hex().isEmpty());
+    QCOMPARE(connection.last_outcome(), Device_connection::Outcome::no_answer);
+    QVERIFY(emulator->fence());
+    QCOMPARE(codes_of(frames_from(*emulator, connection.command_port())), QList<int>(6, 3));
+}
+
+void TestDeviceConnectionNetwork::two_blocks_on_two_reads_in_a_row_are_two_devices()
+{
+    const auto emulator = start({ plc_device() });
+    QVERIFY(emulator);
+    Device_connection connection(plc_ip, QStringLiteral("plomb"), QStringLiteral("plomb"));
+    QVERIFY(connection.fetch_config());
+    const QString block = connection.config_hex();
+    const quint16 port = connection.command_port();
+
+    {
+        // A second device with the same hardware address: its block too answers every read.
+        Repeated_answer twin(QByteArray::fromHex(block.toLatin1()), port);
+        QVERIFY(QTest::qWaitFor([&] { return twin.sent() > 0; }));
+        QVERIFY(!connection.fetch_config());
+        QCOMPARE(connection.last_outcome(), Device_connection::Outcome::two_devices);
+        QVERIFY(connection.config_hex().isEmpty());
+        QCOMPARE(connection.work_mode_index(), no_block_index);
+    }
+    // The first fetch, then two reads for the failed fetch and two for the query's: each
+    // got two blocks, and the second of them settled it.
+    QVERIFY(emulator->fence());
+    QCOMPARE(codes_of(frames_from(*emulator, port)), QList<int>(1 + 2 + 2, 3));
+
+    // Blocks of the second device still queued are not taken for a second device again:
+    // the next read has the device's block alone.
+    QVERIFY(connection.fetch_config());
+    QCOMPARE(connection.config_hex(), block);
+    QCOMPARE(connection.last_outcome(), Device_connection::Outcome::done);
+    QVERIFY(emulator->fence());
+    const qsizetype reads = frames_from(*emulator, port).size() - (1 + 2 + 2);
+    QVERIFY2(reads == 1 || reads == 2, qPrintable(QString::number(reads)));
 }
 
 void TestDeviceConnectionNetwork::save_com_outside_the_lists_sends_nothing_data()
