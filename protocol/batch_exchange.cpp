@@ -5,6 +5,7 @@
 #include "frame_builders.h"
 #include "hex_text.h"
 #include "read_reply.h"
+#include "settings_commit.h"
 #include "transport.h"
 
 #include <QThread>
@@ -80,19 +81,10 @@ void Batch_exchange::send(const QList<Batch_device> &devices, const QStringList 
 void Batch_exchange::send_settings(const QList<Batch_device> &devices,
     const QStringList &settings_frames, const Credential_pair &authentication) const
 {
-    // Every frame is turned into bytes before the first is sent: one that cannot be leaves
-    // all the devices untouched.
-    QList<QByteArray> settings;
-    QList<QByteArray> commits;
-    for (qsizetype i = 0; i < devices.size() && i < settings_frames.size(); ++i) {
-        settings.append(hex_to_bytes(settings_frames.at(i)));
-        commits.append(hex_to_bytes(build_command_frame(
-            devices.at(i).hardware_hex, Command_code::commit_settings, authentication)));
-    }
+    QList<Settings_delivery> deliveries;
+    for (qsizetype i = 0; i < devices.size() && i < settings_frames.size(); ++i)
+        deliveries.append(
+            { devices.at(i).hardware_hex, settings_frames.at(i), devices.at(i).interface_index });
     QUdpSocket socket;
-    for (qsizetype i = 0; i < settings.size(); ++i)
-        send_datagram(socket, settings.at(i), devices.at(i).interface_index);
-    QThread::msleep(1);
-    for (qsizetype i = 0; i < commits.size(); ++i)
-        send_datagram(socket, commits.at(i), devices.at(i).interface_index);
+    send_settings_and_commit(socket, deliveries, authentication);
 }

@@ -8,6 +8,7 @@
 #include "frame_builders.h"
 #include "hex_text.h"
 #include "ipv4_text.h"
+#include "settings_commit.h"
 #include "shared_texts.h"
 #include "transport.h"
 
@@ -382,12 +383,9 @@ int Device_connection::send_settings()
             return -1;
         }
         m_last_outcome = Outcome::invalid_input;
-        const QByteArray settings = hex_to_bytes(settings_frame());
-        const QByteArray commit = hex_to_bytes(build_command_frame(
-            m_hardware_address_hex, Command_code::commit_settings, current_credentials()));
-        send_datagram(m_command_socket, settings, m_interface_index);
-        QThread::msleep(1);
-        send_datagram(m_command_socket, commit, m_interface_index);
+        send_settings_and_commit(m_command_socket,
+            { { m_hardware_address_hex, settings_frame(), m_interface_index } },
+            current_credentials());
         m_last_outcome = Outcome::done;
         return 1;
     } catch (const std::exception &) {
