@@ -286,6 +286,15 @@ void TestDeviceConnectionNetwork::queries_decode_the_device_settings_data()
         << QStringLiteral("80") << QStringLiteral("172.16.5.9") << QStringLiteral("ac100509")
         << QStringLiteral("172.16.0.254") << QStringLiteral("255.240.0.0") << 1 << 0 << 7
         << QString::fromUtf8("K\xc3\xb6ln");
+    // A rate and a mode outside the window's lists: no list entry, not the nearest one.
+    QTest::newRow("19200, none, work mode byte 10")
+        << device_with(Emulator_process::device(
+                           QStringLiteral("172.16.5.10"), spare_mac, QStringLiteral("Odd")),
+               { { "mask", "255.240.0.0" }, { "gateway", "172.16.0.254" }, { "flow", "None" },
+                   { "baud", 19200 }, { "work_mode", 10 } })
+        << QStringLiteral("80") << QStringLiteral("172.16.5.10") << QStringLiteral("ac10050a")
+        << QStringLiteral("172.16.0.254") << QStringLiteral("255.240.0.0") << -1 << 0 << 10
+        << QStringLiteral("Odd");
 }
 
 void TestDeviceConnectionNetwork::queries_decode_the_device_settings()
