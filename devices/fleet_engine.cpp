@@ -4,8 +4,8 @@
 #include "config_block.h"
 #include "device_failure.h"
 #include "device_filter.h"
+#include "discovery_reply.h"
 #include "frame_builders.h"
-#include "shared_texts.h"
 
 #include <QDeadlineTimer>
 
@@ -95,13 +95,16 @@ Fleet_engine::Fleet_engine(
     , m_wait_seconds(wait_seconds)
     , m_hooks(hooks)
 {
-    put_pair_in_force();
 }
 
-void Fleet_engine::put_pair_in_force() const
+Credential_pair Fleet_engine::pair() const
 {
-    set_current_username(m_user);
-    set_current_password(m_password);
+    return { m_user, m_password };
+}
+
+Credential_pair Fleet_engine::stored_pair() const
+{
+    return { m_stored_user, m_stored_password };
 }
 
 void Fleet_engine::set_stored_pair(const QString &user, const QString &password)
@@ -168,9 +171,8 @@ QList<Fleet_result> Fleet_engine::read(const QList<Discovered_device> &devices)
         }
         results.append(result);
     }
-    put_pair_in_force();
     const QList<Batch_read> reads
-        = Batch_exchange().read_blocks(targets, [this](int answered, int total) {
+        = Batch_exchange().read_blocks(targets, pair(), [this](int answered, int total) {
               tell(QStringLiteral("reading %1/%2").arg(answered).arg(total));
           });
     tell(QString());
@@ -179,6 +181,13 @@ QList<Fleet_result> Fleet_engine::read(const QList<Discovered_device> &devices)
         const Batch_read &read = reads.at(i);
         if (read.outcome == Batch_read::Outcome::block) {
             result.record = record_from_block(read.block, result.device);
+        } else if (read.outcome == Batch_read::Outcome::two_devices) {
+            // The search saw one address; the read met two blocks for the hardware address.
+            result.outcome = Fleet_result::Outcome::shared_hardware;
+            result.detail = QStringLiteral("two devices answered the read for hardware address "
+                                           "%1: they share it, and a frame meant for one would "
+                                           "change both; nothing is written to it")
+                                .arg(hardware_address_display(result.device.hardware_hex));
         } else if (read.outcome == Batch_read::Outcome::refused) {
             result.outcome = Fleet_result::Outcome::refused;
             result.detail = QStringLiteral("refused user \"%1\"").arg(m_user);
@@ -208,7 +217,7 @@ void Fleet_engine::send_settings(
             const Settings_frame_values values { wanted.dhcp ? dhcp_allocation : static_allocation,
                 wanted.address, wanted.default_gateway, wanted.subnet_mask,
                 name_field(wanted, device), m_stored_user, m_stored_password };
-            frames.append(build_settings_frame(device.hardware_hex, values));
+            frames.append(build_settings_frame(device.hardware_hex, pair(), values));
         } catch (const std::exception &error) {
             refuse_frame(device,
                 QStringLiteral("a settings frame cannot be built (%1)")
@@ -216,8 +225,7 @@ void Fleet_engine::send_settings(
         }
     }
     tell(QStringLiteral("writing %1 devices").arg(writes.size()));
-    put_pair_in_force();
-    Batch_exchange().send_settings(batch_devices_of(results, writes), frames);
+    Batch_exchange().send_settings(batch_devices_of(results, writes), frames, pair());
 }
 
 void Fleet_engine::send_serial(const QList<Fleet_result> &results, const QList<Fleet_write> &writes)
@@ -227,11 +235,10 @@ void Fleet_engine::send_serial(const QList<Fleet_result> &results, const QList<F
         const Settings_record &wanted = write.wanted;
         if (const auto refusal = serial_refusal(wanted))
             refuse_frame(results.at(write.result).device, *refusal);
-        frames.append(build_serial_frame(results.at(write.result).device.hardware_hex,
+        frames.append(build_serial_frame(results.at(write.result).device.hardware_hex, pair(),
             wanted.baud_index, wanted.mode_index, wanted.flow_index));
     }
     tell(QStringLiteral("writing %1 devices").arg(writes.size()));
-    put_pair_in_force();
     Batch_exchange().send(batch_devices_of(results, writes), frames);
 }
 
@@ -240,9 +247,9 @@ void Fleet_engine::send_command(
 {
     QStringList frames;
     for (const Fleet_write &write : writes)
-        frames.append(build_command_frame(results.at(write.result).device.hardware_hex, code));
+        frames.append(
+            build_command_frame(results.at(write.result).device.hardware_hex, code, pair()));
     tell(QStringLiteral("sending to %1 devices").arg(writes.size()));
-    put_pair_in_force();
     Batch_exchange().send(batch_devices_of(results, writes), frames);
 }
 
@@ -290,10 +297,9 @@ void Fleet_engine::read_back(QList<Fleet_result> &results,
     for (const auto &[write, device] : found)
         targets.append(batch_device(device));
     // The device keeps the stored pair from now on: the read back proves it.
-    set_current_username(m_stored_user);
-    set_current_password(m_stored_password);
-    const QList<Batch_read> reads
-        = parts.any() ? Batch_exchange().read_blocks(targets) : QList<Batch_read>(found.size());
+    const QList<Batch_read> reads = parts.any()
+        ? Batch_exchange().read_blocks(targets, stored_pair())
+        : QList<Batch_read>(found.size());
     for (qsizetype i = 0; i < found.size(); ++i) {
         const auto &[write, device] = found.at(i);
         Fleet_result &result = results[write.result];

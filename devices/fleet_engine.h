@@ -1,5 +1,6 @@
 #pragma once
 
+#include "credential_pair.h"
 #include "device_search.h"
 #include "settings_record.h"
 
@@ -94,7 +95,8 @@ public:
     int wait_seconds() const { return m_wait_seconds; }
 
 private:
-    void put_pair_in_force() const;
+    Credential_pair pair() const;
+    Credential_pair stored_pair() const;
     void tell(const QString &text) const;
     bool cancelled() const;
     void read_back(QList<Fleet_result> &results,

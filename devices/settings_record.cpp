@@ -19,16 +19,6 @@ namespace {
 const QString dhcp_word = QStringLiteral("dhcp");
 const QString static_word = QStringLiteral("static");
 
-// Block bytes 67-70: the rate in bits per second, little-endian.
-constexpr int baud_rate_digit = 134;
-
-quint32 block_baud_rate(const QString &block)
-{
-    bool ok = false;
-    const quint32 value = reverse_hex_bytes(block.mid(baud_rate_digit, 8)).toUInt(&ok, 16);
-    return ok ? value : 0;
-}
-
 struct Compared_setting
 {
     const char *label;
@@ -180,8 +170,7 @@ void read_name(const Json_reader &reader, const QJsonObject &object, Settings_re
 // True when the record's field is its name, and its name as text would not give that field.
 bool name_needs_bytes(const Settings_record &record)
 {
-    return is_name_field(record.name_field_hex)
-        && decode_name(record.name_field_hex) == record.name
+    return is_name_field(record.name_field_hex) && decode_name(record.name_field_hex) == record.name
         && encoded_name(record.name) != record.name_field_hex.toLower();
 }
 
@@ -231,7 +220,7 @@ Settings_record record_from_block(const QString &block, const Discovered_device 
     record.dhcp = decode_ip_allocation(block) == dhcp_allocation;
     record.subnet_mask = decode_subnet_mask(block);
     record.default_gateway = decode_default_gateway(block);
-    record.baud_rate = block_baud_rate(block);
+    record.baud_rate = decode_baud_rate(block);
     record.baud_index = baud_index_of_rate(record.baud_rate);
     record.flow_index = decode_flow_control_index(block);
     record.mode_index = decode_work_mode_index(block);

@@ -11,6 +11,15 @@
 
 namespace {
 
+bool all_hex(const QString &text)
+{
+    for (QChar c : text) {
+        if (!is_hex_digit(c))
+            return false;
+    }
+    return true;
+}
+
 void check_address(const QString &block, QString (*decode)(const QString &), int digit)
 {
     const QString field = block.mid(digit, 8);
@@ -55,16 +64,25 @@ void check_block(const QString &block)
         FUZZ_CHECK(block.size() < 26);
     }
 
+    // Bytes 67-70, little-endian; 0 when the block does not hold them as hex.
+    const QString baud_field = block.mid(134, 8);
+    quint32 rate = 0;
+    if (baud_field.size() == 8 && all_hex(baud_field)) {
+        for (int i = 0; i < 4; ++i)
+            rate |= baud_field.mid(2 * i, 2).toUInt(nullptr, 16) << (8 * i);
+    }
+    FUZZ_CHECK(decode_baud_rate(block) == rate);
     const int baud = decode_baud_rate_index(block);
-    FUZZ_CHECK(baud == (block.mid(134, 8) == QLatin1String("80250000") ? 0 : 1));
+    FUZZ_CHECK(baud == (rate == 9600 ? 0 : rate == 115200 ? 1 : -1));
     const int flow = decode_flow_control_index(block);
     const QChar flow_digit = block.size() > 149 ? block.at(149) : QChar();
     FUZZ_CHECK(flow == (flow_digit == u'3' ? 1 : flow_digit == u'5' ? 2 : 0));
-    const int work_mode = decode_work_mode_index(block);
-    FUZZ_CHECK(work_mode >= 0 && work_mode <= 9);
-    const QChar mode_digit = block.size() > 237 ? block.at(237) : QChar();
-    const bool decimal = mode_digit >= u'0' && mode_digit <= u'9';
-    FUZZ_CHECK(work_mode == (decimal ? mode_digit.unicode() - u'0' : 0));
+    // Byte 118, whole; -1 when the block does not hold it as hex.
+    const QString mode_field = block.mid(236, 2);
+    const int mode
+        = mode_field.size() == 2 && all_hex(mode_field) ? int(mode_field.toUInt(nullptr, 16)) : -1;
+    FUZZ_CHECK(decode_work_mode(block) == mode);
+    FUZZ_CHECK(decode_work_mode_index(block) == mode);
 }
 
 } // namespace

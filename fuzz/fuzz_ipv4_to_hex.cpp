@@ -8,8 +8,8 @@
 
 namespace {
 
-// Four dot-separated parts of ASCII digits only, each worth at most 255 (leading zeros
-// allowed); the octets, or an empty list.
+// Four dot-separated parts of one to three ASCII digits, each worth at most 255 (leading
+// zeros allowed, read as decimal); the octets, or an empty list.
 QList<int> octets_of(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char('.'));
@@ -17,7 +17,7 @@ QList<int> octets_of(const QString &text)
         return {};
     QList<int> octets;
     for (const QString &part : parts) {
-        if (part.isEmpty())
+        if (part.isEmpty() || part.size() > 3)
             return {};
         int value = 0;
         for (QChar c : part) {

@@ -4,6 +4,8 @@
 #include "device_connection.h"
 #include "frame_builders.h"
 #include "hex_text.h"
+#include "read_reply.h"
+#include "settings_commit.h"
 #include "transport.h"
 
 #include <QThread>
@@ -23,8 +25,8 @@ struct Pending_read
 
 } // namespace
 
-QList<Batch_read> Batch_exchange::read_blocks(
-    const QList<Batch_device> &devices, const Batch_progress &progress) const
+QList<Batch_read> Batch_exchange::read_blocks(const QList<Batch_device> &devices,
+    const Credential_pair &authentication, const Batch_progress &progress) const
 {
     QList<Batch_read> reads(devices.size());
     QList<Pending_read> queue;
@@ -40,21 +42,24 @@ QList<Batch_read> Batch_exchange::read_blocks(
             const Batch_device &device = devices.at(pending.index);
             sockets.push_back(std::make_unique<QUdpSocket>());
             send_frame(*sockets.back(),
-                build_command_frame(device.hardware_hex, Command_code::read_config),
+                build_command_frame(device.hardware_hex, Command_code::read_config, authentication),
                 device.interface_index);
         }
         QThread::msleep(Device_connection::reply_wait_ms);
         for (size_t k = 0; k < sockets.size(); ++k) {
             Pending_read pending = wave.at(qsizetype(k));
-            const QString reply = receive_reply(*sockets[k]);
+            // Each socket carries one read: whatever it holds answers that read alone.
+            const Read_reply reply = classify_read_reply(
+                receive_datagrams(*sockets[k]), devices.at(pending.index).hardware_hex);
             Batch_read &read = reads[pending.index];
-            if (reply.size() == refusal_digits) {
+            if (reply.kind == Read_reply::Kind::refusal) {
                 read.outcome = Batch_read::Outcome::refused;
                 ++answered;
-            } else if (reply.size() == config_block_digits
-                && decode_hardware_address(reply)
-                    == devices.at(pending.index).hardware_hex.toLower()) {
-                read = { Batch_read::Outcome::block, reply };
+            } else if (reply.kind == Read_reply::Kind::block) {
+                read = { Batch_read::Outcome::block, reply.block };
+                ++answered;
+            } else if (reply.kind == Read_reply::Kind::two_blocks) {
+                read.outcome = Batch_read::Outcome::two_devices;
                 ++answered;
             } else if (++pending.attempts < Device_connection::fetch_attempt_limit) {
                 queue.append(pending);
@@ -73,22 +78,13 @@ void Batch_exchange::send(const QList<Batch_device> &devices, const QStringList 
         send_frame(socket, frames.at(i), devices.at(i).interface_index);
 }
 
-void Batch_exchange::send_settings(
-    const QList<Batch_device> &devices, const QStringList &settings_frames) const
+void Batch_exchange::send_settings(const QList<Batch_device> &devices,
+    const QStringList &settings_frames, const Credential_pair &authentication) const
 {
-    // Every frame is turned into bytes before the first is sent: one that cannot be leaves
-    // all the devices untouched.
-    QList<QByteArray> settings;
-    QList<QByteArray> commits;
-    for (qsizetype i = 0; i < devices.size() && i < settings_frames.size(); ++i) {
-        settings.append(hex_to_bytes(settings_frames.at(i)));
-        commits.append(hex_to_bytes(
-            build_command_frame(devices.at(i).hardware_hex, Command_code::commit_settings)));
-    }
+    QList<Settings_delivery> deliveries;
+    for (qsizetype i = 0; i < devices.size() && i < settings_frames.size(); ++i)
+        deliveries.append(
+            { devices.at(i).hardware_hex, settings_frames.at(i), devices.at(i).interface_index });
     QUdpSocket socket;
-    for (qsizetype i = 0; i < settings.size(); ++i)
-        send_datagram(socket, settings.at(i), devices.at(i).interface_index);
-    QThread::msleep(1);
-    for (qsizetype i = 0; i < commits.size(); ++i)
-        send_datagram(socket, commits.at(i), devices.at(i).interface_index);
+    send_settings_and_commit(socket, deliveries, authentication);
 }

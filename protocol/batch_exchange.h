@@ -1,5 +1,7 @@
 #pragma once
 
+#include "credential_pair.h"
+
 #include <QList>
 #include <QString>
 
@@ -13,10 +15,11 @@ struct Batch_device
     int interface_index = 0; // the interface its discovery reply arrived on, or 0
 };
 
-// What one device answered a read with.
+// What one device answered a read with; two_devices: two blocks named it, so more than
+// one device has its hardware address.
 struct Batch_read
 {
-    enum class Outcome { block, refused, no_answer };
+    enum class Outcome { block, refused, no_answer, two_devices };
     Outcome outcome = Outcome::no_answer;
     QString block; // 520 digits when outcome is block
 };
@@ -36,15 +39,14 @@ class Batch_exchange
 public:
     static constexpr int socket_pool_size = 128;
 
-    // The blocks of the devices, in their order; the pair in force authenticates every
-    // frame.
-    QList<Batch_read> read_blocks(
-        const QList<Batch_device> &devices, const Batch_progress &progress = {}) const;
+    // The blocks of the devices, in their order; the pair authenticates every frame.
+    QList<Batch_read> read_blocks(const QList<Batch_device> &devices,
+        const Credential_pair &authentication, const Batch_progress &progress = {}) const;
 
     // One frame to each device (hex text built for it), all in one burst.
     void send(const QList<Batch_device> &devices, const QStringList &frames) const;
     // A settings frame to each device, then, 1 ms after the last, the command that makes
-    // each take it.
-    void send_settings(
-        const QList<Batch_device> &devices, const QStringList &settings_frames) const;
+    // each take it, authenticated by the pair.
+    void send_settings(const QList<Batch_device> &devices, const QStringList &settings_frames,
+        const Credential_pair &authentication) const;
 };

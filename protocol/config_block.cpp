@@ -1,10 +1,10 @@
 #include "config_block.h"
 
 #include "hex_text.h"
-
-#include <QStringList>
+#include "ipv4_text.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -15,19 +15,34 @@ constexpr int ip_address_digit = 18;
 constexpr int default_gateway_digit = 26;
 constexpr int subnet_mask_digit = 34;
 constexpr int baud_rate_digit = 134;
+constexpr int baud_rate_digits = 8;
 constexpr int flow_control_digit = 149;
-constexpr int work_mode_digit = 237;
+constexpr int work_mode_digit = 236;
 constexpr int hardware_address_digit = 106;
 
 const QString dhcp_on_read = QStringLiteral("40");
 const QString baud_9600_hex = QStringLiteral("80250000");
 const QString baud_115200_hex = QStringLiteral("00c20100");
+// The rates of the baud list, in its order.
+constexpr quint32 listed_baud_rates[baud_rate_count] = { 9600, 115200 };
 const QString flow_control_prefix = QStringLiteral("0801010");
 // Block bytes 75-117 and the high digit of the work-mode byte: zeros, two 16-bit 23s,
 // the text 192.168.0.201 padded to 34 bytes, 0x09, then 0x0 before the mode digit.
 const QString serial_template = QStringLiteral(
     "00000000170017003139322E3136382E302E323031000000000000000000000000000000000000000000090");
 const QString serial_tail = QStringLiteral("0000000000008101010101");
+
+// The bytes of a field, unless the block is too short to hold it or it is not all hex.
+std::optional<QByteArray> field_bytes(const QString &block, int digit, int digits)
+{
+    const QString field = block.mid(digit, digits);
+    const bool hex = std::all_of(field.cbegin(), field.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
+    if (field.size() != digits || !hex)
+        return std::nullopt;
+    return hex_to_bytes(field);
+}
 
 QString decode_address_field(const QString &block, int digit)
 {
@@ -50,22 +65,8 @@ QString text_to_hex_field(const QString &text, int width)
 
 QString ipv4_to_hex(const QString &text)
 {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    // Three or five parts would give 6 or 10 digits, which no address field can hold.
-    if (parts.size() != 4)
-        return {};
-    QString hex;
-    for (const QString &part : parts) {
-        bool ok = false;
-        const int value = part.toInt(&ok, 10);
-        const bool decimal_digits_only = !part.isEmpty()
-            && std::all_of(
-                part.cbegin(), part.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-        if (!ok || !decimal_digits_only || value > 255)
-            return {};
-        hex += byte_to_hex(value);
-    }
-    return hex;
+    const std::optional<quint32> address = read_ipv4(text);
+    return address ? QStringLiteral("%1").arg(*address, 8, 16, QLatin1Char('0')) : QString();
 }
 
 QString reverse_hex_bytes(const QString &hex)
@@ -119,11 +120,28 @@ QString decode_subnet_mask(const QString &block)
     return decode_address_field(block, subnet_mask_digit);
 }
 
+quint32 decode_baud_rate(const QString &block)
+{
+    const std::optional<QByteArray> field = field_bytes(block, baud_rate_digit, baud_rate_digits);
+    if (!field)
+        return 0;
+    quint32 rate = 0;
+    for (int i = baud_rate_digits / 2 - 1; i >= 0; --i)
+        rate = (rate << 8) | quint8(field->at(i));
+    return rate;
+}
+
 int decode_baud_rate_index(const QString &block)
 {
-    // Read from the baud-rate field itself: the same digits elsewhere in the block (an
-    // address, the name) must not turn a 115200 device into a 9600 one.
-    return block.mid(baud_rate_digit, 8) == baud_9600_hex ? 0 : 1;
+    // Read from the baud-rate field alone, as the number it is: another rate is not a
+    // listed one, and the same digits elsewhere in the block (an address, the name) mean
+    // nothing.
+    const quint32 rate = decode_baud_rate(block);
+    for (int index = 0; index < baud_rate_count; ++index) {
+        if (listed_baud_rates[index] == rate)
+            return index;
+    }
+    return -1;
 }
 
 int decode_flow_control_index(const QString &block)
@@ -136,10 +154,15 @@ int decode_flow_control_index(const QString &block)
     return 0;
 }
 
+int decode_work_mode(const QString &block)
+{
+    const std::optional<QByteArray> field = field_bytes(block, work_mode_digit, 2);
+    return field ? quint8(field->at(0)) : -1;
+}
+
 int decode_work_mode_index(const QString &block)
 {
-    const QChar digit = block.size() > work_mode_digit ? block.at(work_mode_digit) : QChar();
-    return (digit >= u'0' && digit <= u'9') ? digit.unicode() - u'0' : 0;
+    return decode_work_mode(block);
 }
 
 QString serial_payload(int baud, int work_mode, int flow_control)

@@ -46,8 +46,8 @@ QString text_to_hex_field(const QString &text, int width);
 // True when the text's UTF-8 encoding fits a field of width bytes.
 bool fits_field(const QString &text, int width);
 
-// A dotted address as 8 digits, first octet first; "" unless it has four parts, each of
-// decimal digits worth 0-255.
+// A dotted address as 8 digits, first octet first; "" unless read_ipv4 (ipv4_text.h)
+// reads it.
 QString ipv4_to_hex(const QString &text);
 
 // The four digit pairs in reverse order. Throws std::invalid_argument unless given
@@ -62,8 +62,16 @@ QString decode_ip_allocation(const QString &block); // dhcp_allocation or static
 QString decode_ip_address(const QString &block);
 QString decode_default_gateway(const QString &block);
 QString decode_subnet_mask(const QString &block);
+// The baud-rate field (bytes 67-70): the 32-bit little-endian number of bits per second
+// it holds, whatever it is; 0 when the block cannot hold it or it is not hex.
+quint32 decode_baud_rate(const QString &block);
+// The index of that rate in the baud list (0 for 9600, 1 for 115200), -1 for any other.
 int decode_baud_rate_index(const QString &block);
 int decode_flow_control_index(const QString &block);
+// The work-mode byte (118), 0-255; -1 when the block cannot hold it or it is not hex.
+int decode_work_mode(const QString &block);
+// Its index in the work-mode list, which is in byte order: the byte itself. An index of
+// work_mode_count or more names a mode outside the list.
 int decode_work_mode_index(const QString &block);
 
 // The hardware address that the block's settings part repeats, 12 digits.

@@ -7,12 +7,12 @@
 #include "discovery_reply.h"
 #include "frame_builders.h"
 #include "hex_text.h"
+#include "ipv4_text.h"
+#include "settings_commit.h"
 #include "shared_texts.h"
 #include "transport.h"
 
 #include <QThread>
-
-#include <regex>
 
 namespace {
 
@@ -50,9 +50,7 @@ private:
 
 bool is_ipv4_text(const QString &text)
 {
-    static const std::regex pattern(
-        R"(^\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3}$)", std::regex::ECMAScript);
-    return std::regex_match(text.toUtf8().toStdString(), pattern);
+    return has_ipv4_form(text);
 }
 
 std::optional<QString> credential_refusal(const QString &user, const QString &password)
@@ -172,33 +170,50 @@ void Device_connection::locate(bool discovery_allowed)
     }
 }
 
+Read_reply Device_connection::read_once()
+{
+    if (m_hardware_address_hex.size() != hardware_address_digits)
+        return {};
+    send_frame(m_command_socket,
+        build_command_frame(
+            m_hardware_address_hex, Command_code::read_config, current_credentials()),
+        m_interface_index);
+    QThread::msleep(reply_wait_ms);
+    return classify_read_reply(receive_datagrams(m_command_socket), m_hardware_address_hex);
+}
+
 bool Device_connection::fetch_config()
 {
     // One discovery at most per fetch: a vanished device must not cost a search per
     // attempt.
     bool discovery_allowed = true;
+    // A late answer to an earlier read may pass for a second device: two blocks are
+    // believed when two reads in a row get them.
+    bool two_blocks_before = false;
     for (;;) {
         locate(discovery_allowed);
         discovery_allowed = false;
         ++m_fetch_attempts;
         m_config_hex.clear();
-        if (m_hardware_address_hex.size() == hardware_address_digits) {
-            send_frame(m_command_socket,
-                build_command_frame(m_hardware_address_hex, Command_code::read_config),
-                m_interface_index);
-            QThread::msleep(reply_wait_ms);
-            m_config_hex = receive_reply(m_command_socket);
-        }
-        if (m_config_hex.size() == refusal_digits) {
-            m_last_outcome = Outcome::refused;
-            break;
-        }
-        if (m_config_hex.size() == config_block_digits) {
+        const Read_reply reply = read_once();
+        const bool attempts_left = m_fetch_attempts < fetch_attempt_limit;
+        if (reply.kind == Read_reply::Kind::block) {
+            m_config_hex = reply.block;
             m_fetch_attempts = 0;
             m_last_outcome = Outcome::done;
             return true;
         }
-        if (m_fetch_attempts >= fetch_attempt_limit) {
+        if (reply.kind == Read_reply::Kind::refusal) {
+            m_last_outcome = Outcome::refused;
+            break;
+        }
+        const bool two_blocks = reply.kind == Read_reply::Kind::two_blocks;
+        if (two_blocks && (two_blocks_before || !attempts_left)) {
+            m_last_outcome = Outcome::two_devices;
+            break;
+        }
+        two_blocks_before = two_blocks;
+        if (!attempts_left) {
             m_last_outcome = Outcome::no_answer;
             break;
         }
@@ -282,8 +297,9 @@ bool Device_connection::send_command(Command_code code)
 {
     if (!has_block())
         return false;
-    send_frame(
-        m_command_socket, build_command_frame(m_hardware_address_hex, code), m_interface_index);
+    send_frame(m_command_socket,
+        build_command_frame(m_hardware_address_hex, code, current_credentials()),
+        m_interface_index);
     m_last_outcome = Outcome::done;
     return true;
 }
@@ -308,7 +324,8 @@ bool Device_connection::save_com(int baud, int work_mode, int flow_control)
     if (!has_block())
         return false;
     send_frame(m_command_socket,
-        build_serial_frame(m_hardware_address_hex, baud, work_mode, flow_control),
+        build_serial_frame(
+            m_hardware_address_hex, current_credentials(), baud, work_mode, flow_control),
         m_interface_index);
     m_last_outcome = Outcome::done;
     return true;
@@ -338,7 +355,8 @@ Settings_frame_values Device_connection::settings_frame_values()
 
 QString Device_connection::settings_frame()
 {
-    const QString frame = build_settings_frame(m_hardware_address_hex, settings_frame_values());
+    const QString frame = build_settings_frame(
+        m_hardware_address_hex, current_credentials(), settings_frame_values());
     m_name_pending = false;
     return frame;
 }
@@ -365,12 +383,9 @@ int Device_connection::send_settings()
             return -1;
         }
         m_last_outcome = Outcome::invalid_input;
-        const QByteArray settings = hex_to_bytes(settings_frame());
-        const QByteArray commit = hex_to_bytes(
-            build_command_frame(m_hardware_address_hex, Command_code::commit_settings));
-        send_datagram(m_command_socket, settings, m_interface_index);
-        QThread::msleep(1);
-        send_datagram(m_command_socket, commit, m_interface_index);
+        send_settings_and_commit(m_command_socket,
+            { { m_hardware_address_hex, settings_frame(), m_interface_index } },
+            current_credentials());
         m_last_outcome = Outcome::done;
         return 1;
     } catch (const std::exception &) {

@@ -2,6 +2,7 @@
 
 #include "config_block.h"
 #include "frame_builders.h"
+#include "read_reply.h"
 
 #include <QString>
 #include <QUdpSocket>
@@ -27,8 +28,10 @@ public:
     // with a refusal, one that is restarting, gone or behind a firewall answers nothing.
     // invalid_input: nothing was sent because a value cannot be written (refused by
     // check_credentials, a serial index outside its list, incomplete IP settings);
-    // too_long: set_name was given a name or pair too long for its field.
-    enum class Outcome { done, refused, no_answer, invalid_input, too_long };
+    // too_long: set_name was given a name or pair too long for its field; two_devices: a
+    // read was answered by two blocks that name the device, so more than one device has
+    // its hardware address and no block can be trusted to be its own.
+    enum class Outcome { done, refused, no_answer, invalid_input, too_long, two_devices };
 
     // Throws Device_error("Invalid IP error") when ip is not an IPv4 text.
     explicit Device_connection(const QString &ip);
@@ -104,6 +107,7 @@ private:
     void locate(bool discovery_allowed);
     bool is_listed() const;
     bool has_block();
+    Read_reply read_once();
     int send_settings();
     bool send_command(Command_code code);
     Settings_frame_values settings_frame_values();

@@ -1,6 +1,5 @@
 #include "device_filter.h"
 
-#include <QHostAddress>
 #include <QRegularExpression>
 
 namespace {
@@ -37,22 +36,10 @@ QRegularExpression pattern_expression(const QString &pattern)
 
 bool Device_filter::set_network(const QString &text)
 {
-    const qsizetype slash = text.indexOf(QLatin1Char('/'));
-    if (slash <= 0)
+    const std::optional<Ipv4_network> network = read_ipv4_network(text);
+    if (!network)
         return false;
-    bool is_number = false;
-    const int prefix = text.mid(slash + 1).toInt(&is_number);
-    const QString base_text = text.left(slash);
-    QHostAddress base;
-    // The strict dotted form only: QHostAddress also takes "10.1" and "0x0a.1.1.1".
-    if (!is_number || prefix < 0 || prefix > 32
-        || !QRegularExpression(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"))
-                .match(base_text)
-                .hasMatch()
-        || !base.setAddress(base_text) || base.protocol() != QAbstractSocket::IPv4Protocol)
-        return false;
-    const quint32 mask = prefix == 0 ? 0 : ~quint32(0) << (32 - prefix);
-    m_network = Network { base.toIPv4Address() & mask, mask };
+    m_network = network;
     return true;
 }
 
@@ -77,9 +64,8 @@ bool Device_filter::matches(const QString &address, const QString &name) const
             return false;
     }
     if (m_network) {
-        QHostAddress host;
-        if (!host.setAddress(address) || host.protocol() != QAbstractSocket::IPv4Protocol
-            || (host.toIPv4Address() & m_network->mask) != m_network->base)
+        const std::optional<quint32> host = read_ipv4(address);
+        if (!host || !m_network->contains(*host))
             return false;
     }
     return true;

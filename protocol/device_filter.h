@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ipv4_text.h"
+
 #include <QRegularExpression>
 #include <QString>
 
@@ -15,24 +17,19 @@ public:
     bool is_empty() const { return !m_all && m_name_pattern.isEmpty() && !m_network; }
 
     void match_all() { m_all = true; }
-    // False (and nothing set) when the pattern cannot be matched, e.g. an unclosed set.
+    // False (and nothing set) when the pattern cannot be matched, e.g. a set [z-a].
     bool set_name_pattern(const QString &pattern);
     QString pattern_error() const { return m_pattern_error; }
-    // NETWORK/PREFIX, e.g. 192.168.1.0/24; false (and nothing set) when it is not one.
+    // NETWORK/PREFIX, e.g. 192.168.1.0/24, as read_ipv4_network reads it; false (and
+    // nothing set) when it is not one.
     bool set_network(const QString &text);
 
     bool matches(const QString &address, const QString &name) const;
 
 private:
-    struct Network
-    {
-        quint32 base = 0;
-        quint32 mask = 0;
-    };
-
     bool m_all = false;
     QString m_name_pattern;
     QRegularExpression m_name_expression;
     QString m_pattern_error;
-    std::optional<Network> m_network;
+    std::optional<Ipv4_network> m_network;
 };

@@ -2,7 +2,6 @@
 
 #include "device_error.h"
 #include "discovery_reply.h"
-#include "shared_texts.h"
 
 namespace {
 
@@ -25,13 +24,14 @@ QString command_header(Command_code code)
     }
 }
 
-// Header, target and the credentials in force: the part that every frame shares.
-QString frame_start(const QString &header, const QString &hardware_hex)
+// Header, target and authentication: the part that every frame shares.
+QString frame_start(
+    const QString &header, const QString &hardware_hex, const Credential_pair &authentication)
 {
     if (hardware_hex.size() != hardware_address_digits)
         throw Device_error("Device not located");
-    return header + hardware_hex + text_to_hex_field(current_username(), credential_field_bytes)
-        + text_to_hex_field(current_password(), credential_field_bytes);
+    return header + hardware_hex + text_to_hex_field(authentication.user, credential_field_bytes)
+        + text_to_hex_field(authentication.password, credential_field_bytes);
 }
 
 QString with_checksum(const QString &frame)
@@ -46,22 +46,26 @@ QString stored_address_hex(const QString &address)
 
 } // namespace
 
-QString build_command_frame(const QString &hardware_hex, Command_code code)
+QString build_command_frame(
+    const QString &hardware_hex, Command_code code, const Credential_pair &authentication)
 {
-    return with_checksum(frame_start(command_header(code), hardware_hex));
+    return with_checksum(frame_start(command_header(code), hardware_hex, authentication));
 }
 
-QString build_serial_frame(const QString &hardware_hex, int baud, int work_mode, int flow_control)
+QString build_serial_frame(const QString &hardware_hex, const Credential_pair &authentication,
+    int baud, int work_mode, int flow_control)
 {
     const QString payload = serial_payload(baud, work_mode, flow_control);
     if (payload.isEmpty())
         throw Device_error("Serial setting outside its list");
-    return with_checksum(frame_start(QStringLiteral("ff5206"), hardware_hex) + payload);
+    return with_checksum(
+        frame_start(QStringLiteral("ff5206"), hardware_hex, authentication) + payload);
 }
 
-QString build_settings_frame(const QString &hardware_hex, const Settings_frame_values &values)
+QString build_settings_frame(const QString &hardware_hex, const Credential_pair &authentication,
+    const Settings_frame_values &values)
 {
-    const QString start = frame_start(QStringLiteral("ff5605"), hardware_hex);
+    const QString start = frame_start(QStringLiteral("ff5605"), hardware_hex, authentication);
     if (!is_allocation_code(values.allocation))
         throw Device_error("No IP allocation chosen");
     const QString address = stored_address_hex(values.ip_address);

@@ -36,6 +36,11 @@ QString current_password()
     return texts().current_password;
 }
 
+Credential_pair current_credentials()
+{
+    return { texts().current_username, texts().current_password };
+}
+
 void set_current_password(const QString &text)
 {
     texts().current_password = text;

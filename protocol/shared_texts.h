@@ -1,5 +1,7 @@
 #pragma once
 
+#include "credential_pair.h"
+
 #include <QString>
 
 // Process-wide texts that the windows and the device connection pass to each other:
@@ -10,6 +12,8 @@ QString current_username();
 void set_current_username(const QString &text);
 QString current_password();
 void set_current_password(const QString &text);
+// current_username and current_password as one pair.
+Credential_pair current_credentials();
 QString pending_ip_address();
 void set_pending_ip_address(const QString &text);
 QString pending_subnet_mask();

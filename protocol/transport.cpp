@@ -29,7 +29,12 @@ void send_datagram(QUdpSocket &command_socket, const QByteArray &frame, int inte
 
 QString receive_reply(QUdpSocket &command_socket)
 {
-    QString reply;
+    return receive_datagrams(command_socket).join(QString());
+}
+
+QStringList receive_datagrams(QUdpSocket &command_socket)
+{
+    QStringList datagrams;
     for (int count = 0; count < reply_datagram_limit && command_socket.hasPendingDatagrams();
          ++count) {
         const qint64 size = command_socket.pendingDatagramSize();
@@ -37,7 +42,7 @@ QString receive_reply(QUdpSocket &command_socket)
         const qint64 read = command_socket.readDatagram(datagram.data(), datagram.size());
         if (read < 0)
             break;
-        reply += bytes_to_hex(datagram.left(read));
+        datagrams.append(bytes_to_hex(datagram.left(read)));
     }
-    return reply;
+    return datagrams;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QUdpSocket;
 
@@ -16,6 +17,9 @@ void send_frame(QUdpSocket &command_socket, const QString &frame_hex, int interf
 
 // Everything pending on the socket, each datagram whole, as one lower-case hex text.
 QString receive_reply(QUdpSocket &command_socket);
+
+// The same, one lower-case hex text per datagram, in arrival order.
+QStringList receive_datagrams(QUdpSocket &command_socket);
 
 // Sends bytes already converted from a frame as one broadcast datagram.
 void send_datagram(QUdpSocket &command_socket, const QByteArray &frame, int interface_index = 0);

@@ -90,11 +90,11 @@ void Batch_exchange_test::reads_a_fleet_that_shares_one_address()
     Emulator_process emulator(fresh_fleet(count));
     QVERIFY(emulator.started());
     QList<int> progress;
-    const QList<Batch_read> reads
-        = Batch_exchange().read_blocks(targets(count), [&](int answered, int total) {
-              QCOMPARE(total, count);
-              progress.append(answered);
-          });
+    const QList<Batch_read> reads = Batch_exchange().read_blocks(
+        targets(count), current_credentials(), [&](int answered, int total) {
+            QCOMPARE(total, count);
+            progress.append(answered);
+        });
     QCOMPARE(reads.size(), count);
     for (int number = 1; number <= count; ++number) {
         const Batch_read &read = reads.at(number - 1);
@@ -127,7 +127,7 @@ void Batch_exchange_test::reads_in_waves_beyond_the_socket_pool()
         devices.append({ QStringLiteral("127.10.%1.%2").arg(index / 250).arg(index % 250 + 1),
             QStringLiteral("020000%1").arg(number, 6, 16, QLatin1Char('0')), 0 });
     }
-    const QList<Batch_read> reads = Batch_exchange().read_blocks(devices);
+    const QList<Batch_read> reads = Batch_exchange().read_blocks(devices, current_credentials());
     for (int i = 0; i < count; ++i) {
         QCOMPARE(int(reads.at(i).outcome), int(Batch_read::Outcome::block));
         QCOMPARE(decode_hardware_address(reads.at(i).block), devices.at(i).hardware_hex);

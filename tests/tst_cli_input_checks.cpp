@@ -134,6 +134,10 @@ void TestCliInputChecks::refused_data()
                                             << "plc";
     QTest::newRow("octet above 255") << "address"
                                      << "192.168.1.256";
+    QTest::newRow("address with a four-digit part") << "address"
+                                                    << "0010.1.2.3";
+    QTest::newRow("address with a sign") << "address"
+                                         << "+10.1.2.3";
     QTest::newRow("multicast address") << "address"
                                        << "224.0.0.5";
     QTest::newRow("address of zeros") << "address"

@@ -141,6 +141,10 @@ void TestConfigBlock::ipv4_to_hex_values_data()
     QTest::newRow("negative part") << QStringLiteral("-1.0.0.0") << QString();
     QTest::newRow("space in a part") << QStringLiteral("1.2.3. 4") << QString();
     QTest::newRow("hex part") << QStringLiteral("0x1.2.3.4") << QString();
+    QTest::newRow("010 is ten") << QStringLiteral("010.0.0.8") << QStringLiteral("0a000008");
+    QTest::newRow("four-digit part") << QStringLiteral("0001.2.3.4") << QString();
+    QTest::newRow("plus sign") << QStringLiteral("+1.2.3.4") << QString();
+    QTest::newRow("trailing newline") << QStringLiteral("1.2.3.4\n") << QString();
     QTest::newRow("empty") << QString() << QString();
 }
 
@@ -273,29 +277,48 @@ void TestConfigBlock::block_ip_address_hex_is_first_octet_first()
 void TestConfigBlock::baud_rate_decoding_data()
 {
     QTest::addColumn<QString>("block");
+    QTest::addColumn<quint32>("rate");
     QTest::addColumn<int>("index");
 
-    QTest::newRow("9600 in its field") << block_with(67, QStringLiteral("80250000")) << 0;
-    QTest::newRow("115200 in its field") << block_with(67, QStringLiteral("00c20100")) << 1;
-    QTest::newRow("zero field") << block_with(0, QString()) << 1;
+    // Bytes 67-70, a 32-bit little-endian number of bits per second; the index is its
+    // place in the list 9600, 115200, or -1 for a rate outside it.
+    QTest::newRow("9600 in its field") << block_with(67, QStringLiteral("80250000")) << 9600u << 0;
+    QTest::newRow("115200 in its field")
+        << block_with(67, QStringLiteral("00c20100")) << 115200u << 1;
+    QTest::newRow("115200 in capitals")
+        << block_with(67, QStringLiteral("00C20100")) << 115200u << 1;
+    QTest::newRow("19200 is no listed rate")
+        << block_with(67, QStringLiteral("004b0000")) << 19200u << -1;
+    QTest::newRow("38400 is no listed rate")
+        << block_with(67, QStringLiteral("00960000")) << 38400u << -1;
+    QTest::newRow("largest number")
+        << block_with(67, QStringLiteral("ffffffff")) << 0xffffffffu << -1;
+    QTest::newRow("9600 stored big-endian is no rate")
+        << block_with(67, QStringLiteral("00002580")) << 0x80250000u << -1;
+    QTest::newRow("zero field") << block_with(0, QString()) << 0u << -1;
+    // The same digits outside the field mean nothing.
     QTest::newRow("9600 digits in the name only")
-        << block_with(21, QStringLiteral("80250000")) << 1;
+        << block_with(21, QStringLiteral("80250000")) << 0u << -1;
     QTest::newRow("9600 digits in the unread rest")
-        << block_with(200, QStringLiteral("80250000")) << 1;
+        << block_with(200, QStringLiteral("80250000")) << 0u << -1;
     QTest::newRow("9600 digits across a byte boundary")
-        << block_with_digits(41, QStringLiteral("80250000")) << 1;
+        << block_with_digits(41, QStringLiteral("80250000")) << 0u << -1;
     QTest::newRow("9600 digits one digit into the field")
-        << block_with_digits(135, QStringLiteral("80250000")) << 1;
+        << block_with_digits(135, QStringLiteral("80250000")) << 0x00500208u << -1;
     QTest::newRow("115200 field beside 9600 digits in the address")
         << block_with(9, QStringLiteral("80250000")).replace(134, 8, QStringLiteral("00c20100"))
-        << 1;
+        << 115200u << 1;
+    QTest::newRow("field not hex") << block_with(67, QStringLiteral("8025zz00")) << 0u << -1;
+    QTest::newRow("block ending inside the field")
+        << block_with(67, QStringLiteral("80250000")).left(140) << 0u << -1;
 }
 
 void TestConfigBlock::baud_rate_decoding()
 {
     QFETCH(QString, block);
+    QFETCH(quint32, rate);
     QFETCH(int, index);
-    QCOMPARE(block.size(), 520);
+    QCOMPARE(decode_baud_rate(block), rate);
     QCOMPARE(decode_baud_rate_index(block), index);
 }
 
@@ -323,23 +346,29 @@ void TestConfigBlock::flow_control_decoding()
 
 void TestConfigBlock::work_mode_decoding_data()
 {
-    QTest::addColumn<QString>("byte");
-    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<int>("mode");
 
-    QTest::newRow("0x00 udp") << QStringLiteral("00") << 0;
-    QTest::newRow("0x03 tcp server") << QStringLiteral("03") << 3;
-    QTest::newRow("0x04 httpd client") << QStringLiteral("04") << 4;
-    QTest::newRow("0x07 read as 7") << QStringLiteral("07") << 7;
-    QTest::newRow("0x19 low digit 9") << QStringLiteral("19") << 9;
-    QTest::newRow("0x0a letter gives 0") << QStringLiteral("0a") << 0;
-    QTest::newRow("0x0f letter gives 0") << QStringLiteral("0f") << 0;
+    // The whole byte 118; the list index is the byte, and 5 or more is outside the list.
+    QTest::newRow("0x00 udp") << block_with(118, QStringLiteral("00")) << 0;
+    QTest::newRow("0x03 tcp server") << block_with(118, QStringLiteral("03")) << 3;
+    QTest::newRow("0x04 httpd client") << block_with(118, QStringLiteral("04")) << 4;
+    QTest::newRow("0x07 read as 7") << block_with(118, QStringLiteral("07")) << 7;
+    QTest::newRow("0x0a read as 10") << block_with(118, QStringLiteral("0a")) << 10;
+    QTest::newRow("0x0F read as 15") << block_with(118, QStringLiteral("0F")) << 15;
+    QTest::newRow("0x13: the high digit counts") << block_with(118, QStringLiteral("13")) << 19;
+    QTest::newRow("0xff") << block_with(118, QStringLiteral("ff")) << 255;
+    QTest::newRow("byte not hex") << block_with(118, QStringLiteral("0z")) << -1;
+    QTest::newRow("block ending inside the byte")
+        << block_with(118, QStringLiteral("03")).left(237) << -1;
 }
 
 void TestConfigBlock::work_mode_decoding()
 {
-    QFETCH(QString, byte);
-    QFETCH(int, index);
-    QCOMPARE(decode_work_mode_index(block_with(118, byte)), index);
+    QFETCH(QString, block);
+    QFETCH(int, mode);
+    QCOMPARE(decode_work_mode(block), mode);
+    QCOMPARE(decode_work_mode_index(block), mode);
 }
 
 void TestConfigBlock::serial_payload_values_data()

@@ -4,6 +4,7 @@
 // holds; expected frames are written out from the frame layout, checksums included.
 #include "credential_warning.h"
 #include "device_connection.h"
+#include "device_error.h"
 #include "discovery.h"
 #include "emulator_process.h"
 #include "protocol_test_support.h"
@@ -16,7 +17,9 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -100,6 +103,63 @@ QString block_of(const Emulator_process &emulator, const QString &mac)
     return emulator.device_state(mac).value("block").toString();
 }
 
+// A 36-byte discovery reply: five uninterpreted bytes, the address first octet first, the
+// hardware address, four uninterpreted bytes, the name field, one uninterpreted byte.
+QString discovery_reply(const QString &ip_hex, const QString &mac_hex, const QString &name_field)
+{
+    return QStringLiteral("0102030405") + ip_hex + mac_hex + QStringLiteral("00000000") + name_field
+        + QStringLiteral("00");
+}
+
+// Search results filled by hand: the device already listed, so no lookup has to search.
+void list_replies(const QList<QPair<QString, QString>> &sender_and_reply)
+{
+    discovered_addresses().clear();
+    discovery_replies().clear();
+    for (const auto &entry : sender_and_reply) {
+        discovered_addresses().append(QHostAddress(entry.first));
+        discovery_replies().append(entry.second);
+    }
+}
+
+const QString lab_name_field = QStringLiteral("4c6162") + QString(26, u'0');
+const QString other_name_field = QStringLiteral("4f74686572") + QString(22, u'0'); // "Other"
+
+// The block with another hardware address repeated in its settings part (bytes 53-58).
+QString block_naming(QString block, const QString &mac)
+{
+    return block.replace(106, 12, mac);
+}
+
+// Sends one datagram again and again to a local port until destroyed: another device
+// answering every read that reaches it, as far as the reader can tell.
+class Repeated_answer
+{
+public:
+    Repeated_answer(const QByteArray &datagram, quint16 port)
+        : m_thread([this, datagram, port] {
+            QUdpSocket socket;
+            while (!m_stop) {
+                socket.writeDatagram(datagram, QHostAddress::LocalHost, port);
+                ++m_sent;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        })
+    {
+    }
+    ~Repeated_answer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    int sent() const { return m_sent; }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::atomic<int> m_sent { 0 };
+    std::thread m_thread;
+};
+
 // The search result of the device with this hardware address.
 QString listed_reply_of(const QString &mac)
 {
@@ -133,6 +193,8 @@ private slots:
     void fetch_never_sends_for_a_device_not_found_data();
     void fetch_never_sends_for_a_device_not_found();
     void fetch_refuses_answers_joined_together();
+    void fetch_refuses_a_block_that_names_another_device();
+    void two_blocks_on_two_reads_in_a_row_are_two_devices();
 
     void save_com_outside_the_lists_sends_nothing_data();
     void save_com_outside_the_lists_sends_nothing();
@@ -150,7 +212,20 @@ private slots:
 
     void hardware_key_picks_one_of_two_devices_on_one_address();
 
+    void locate_fills_the_device_values();
+    void locate_takes_the_last_matching_reply();
+    void locate_with_hardware_key_takes_that_device();
+    void locate_ignores_a_reply_carrying_another_address();
+    void settings_frame_from_the_pending_values();
+    void no_settings_frame_for_an_unlocated_device();
+    void no_settings_frame_from_the_pending_values_data();
+    void no_settings_frame_from_the_pending_values();
+
 private:
+    // A connection for the listed device at plc_ip, located, with the pair in force
+    // differing from the pair it would ask the device to store.
+    std::unique_ptr<Device_connection> located_connection();
+
     std::unique_ptr<Emulator_process> start(const QJsonArray &devices);
 
     QStringList m_warnings;
@@ -211,6 +286,15 @@ void TestDeviceConnectionNetwork::queries_decode_the_device_settings_data()
         << QStringLiteral("80") << QStringLiteral("172.16.5.9") << QStringLiteral("ac100509")
         << QStringLiteral("172.16.0.254") << QStringLiteral("255.240.0.0") << 1 << 0 << 7
         << QString::fromUtf8("K\xc3\xb6ln");
+    // A rate and a mode outside the window's lists: no list entry, not the nearest one.
+    QTest::newRow("19200, none, work mode byte 10")
+        << device_with(Emulator_process::device(
+                           QStringLiteral("172.16.5.10"), spare_mac, QStringLiteral("Odd")),
+               { { "mask", "255.240.0.0" }, { "gateway", "172.16.0.254" }, { "flow", "None" },
+                   { "baud", 19200 }, { "work_mode", 10 } })
+        << QStringLiteral("80") << QStringLiteral("172.16.5.10") << QStringLiteral("ac10050a")
+        << QStringLiteral("172.16.0.254") << QStringLiteral("255.240.0.0") << -1 << 0 << 10
+        << QStringLiteral("Odd");
 }
 
 void TestDeviceConnectionNetwork::queries_decode_the_device_settings()
@@ -534,6 +618,60 @@ void TestDeviceConnectionNetwork::fetch_refuses_answers_joined_together()
     QVERIFY2(codes.size() >= 3, qPrintable(QString::number(codes.size())));
     QVERIFY(codes.size() <= 1 + 3);
     QCOMPARE(codes, QList<int>(codes.size(), 3));
+}
+
+void TestDeviceConnectionNetwork::fetch_refuses_a_block_that_names_another_device()
+{
+    // Answers the search, and each read only long after the fetch has stopped waiting.
+    const auto emulator = start({ device_with(plc_device(), { { "read_delay_ms", 3000 } }) });
+    QVERIFY(emulator);
+    Device_connection connection(plc_ip, QStringLiteral("plomb"), QStringLiteral("plomb"));
+    QVERIFY(!connection.fetch_config());
+    QVERIFY(connection.command_port() != 0);
+
+    // Block-sized, alone, but it names another device: not this device's block.
+    const QString other_block = block_naming(block_of(*emulator, plc_mac), spare_mac);
+    QUdpSocket other;
+    other.writeDatagram(QByteArray::fromHex(other_block.toLatin1()), QHostAddress::LocalHost,
+        connection.command_port());
+    QVERIFY(!connection.fetch_config());
+    QVERIFY(connection.config_hex().isEmpty());
+    QCOMPARE(connection.last_outcome(), Device_connection::Outcome::no_answer);
+    QVERIFY(emulator->fence());
+    QCOMPARE(codes_of(frames_from(*emulator, connection.command_port())), QList<int>(6, 3));
+}
+
+void TestDeviceConnectionNetwork::two_blocks_on_two_reads_in_a_row_are_two_devices()
+{
+    const auto emulator = start({ plc_device() });
+    QVERIFY(emulator);
+    Device_connection connection(plc_ip, QStringLiteral("plomb"), QStringLiteral("plomb"));
+    QVERIFY(connection.fetch_config());
+    const QString block = connection.config_hex();
+    const quint16 port = connection.command_port();
+
+    {
+        // A second device with the same hardware address: its block too answers every read.
+        Repeated_answer twin(QByteArray::fromHex(block.toLatin1()), port);
+        QVERIFY(QTest::qWaitFor([&] { return twin.sent() > 0; }));
+        QVERIFY(!connection.fetch_config());
+        QCOMPARE(connection.last_outcome(), Device_connection::Outcome::two_devices);
+        QVERIFY(connection.config_hex().isEmpty());
+        QCOMPARE(connection.work_mode_index(), no_block_index);
+    }
+    // The first fetch, then two reads for the failed fetch and two for the query's: each
+    // got two blocks, and the second of them settled it.
+    QVERIFY(emulator->fence());
+    QCOMPARE(codes_of(frames_from(*emulator, port)), QList<int>(1 + 2 + 2, 3));
+
+    // Blocks of the second device still queued are not taken for a second device again:
+    // the next read has the device's block alone.
+    QVERIFY(connection.fetch_config());
+    QCOMPARE(connection.config_hex(), block);
+    QCOMPARE(connection.last_outcome(), Device_connection::Outcome::done);
+    QVERIFY(emulator->fence());
+    const qsizetype reads = frames_from(*emulator, port).size() - (1 + 2 + 2);
+    QVERIFY2(reads == 1 || reads == 2, qPrintable(QString::number(reads)));
 }
 
 void TestDeviceConnectionNetwork::save_com_outside_the_lists_sends_nothing_data()
@@ -870,6 +1008,142 @@ void TestDeviceConnectionNetwork::hardware_key_picks_one_of_two_devices_on_one_a
     Device_connection unkeyed(plc_ip, QStringLiteral("plomb"), QStringLiteral("plomb"));
     QCOMPARE(unkeyed.work_mode_index(), 2);
     QCOMPARE(unkeyed.hardware_address_hex(), second_mac);
+}
+
+std::unique_ptr<Device_connection> TestDeviceConnectionNetwork::located_connection()
+{
+    list_replies(
+        { { plc_ip, discovery_reply(QStringLiteral("c0a80132"), plc_mac, lab_name_field) } });
+    auto connection = std::make_unique<Device_connection>(
+        plc_ip, QStringLiteral("plomb"), QStringLiteral("plomb"));
+    connection->locate_device();
+    // As after a login through the dialog: another pair is in force than the stored one.
+    set_current_username(QStringLiteral("admin"));
+    set_current_password(QStringLiteral("s3cret"));
+    return connection;
+}
+
+void TestDeviceConnectionNetwork::locate_fills_the_device_values()
+{
+    list_replies(
+        { { plc_ip, discovery_reply(QStringLiteral("c0a80132"), plc_mac, lab_name_field) } });
+    const QStringList replies_before = discovery_replies();
+    Device_connection connection(plc_ip);
+    connection.locate_device();
+    QCOMPARE(connection.device_ip_hex(), QStringLiteral("c0a80132"));
+    QCOMPARE(connection.hardware_address_hex(), plc_mac);
+    QCOMPARE(connection.name_field_hex(), lab_name_field);
+    QCOMPARE(current_device_name(), QStringLiteral("Lab"));
+    // Listed already: no discovery ran, so the results are as they were.
+    QCOMPARE(discovery_replies(), replies_before);
+    QCOMPARE(discovered_addresses().size(), 1);
+}
+
+void TestDeviceConnectionNetwork::locate_takes_the_last_matching_reply()
+{
+    list_replies({ { plc_ip, discovery_reply(QStringLiteral("c0a80132"), plc_mac, lab_name_field) },
+        { scale_ip, discovery_reply(QStringLiteral("c0a80149"), scale_mac, lab_name_field) },
+        { plc_ip, discovery_reply(QStringLiteral("c0a80132"), spare_mac, other_name_field) } });
+    Device_connection connection(plc_ip);
+    connection.locate_device();
+    QCOMPARE(connection.hardware_address_hex(), spare_mac);
+    QCOMPARE(connection.name_field_hex(), other_name_field);
+    QCOMPARE(current_device_name(), QStringLiteral("Other"));
+}
+
+void TestDeviceConnectionNetwork::locate_with_hardware_key_takes_that_device()
+{
+    list_replies({ { plc_ip, discovery_reply(QStringLiteral("c0a80132"), plc_mac, lab_name_field) },
+        { plc_ip, discovery_reply(QStringLiteral("c0a80132"), spare_mac, other_name_field) } });
+    Device_connection connection(plc_ip);
+    connection.set_hardware_key(plc_mac.toUpper());
+    connection.locate_device();
+    QCOMPARE(connection.hardware_address_hex(), plc_mac);
+    QCOMPARE(connection.name_field_hex(), lab_name_field);
+    QCOMPARE(current_device_name(), QStringLiteral("Lab"));
+    QCOMPARE(discovery_replies().size(), 2);
+}
+
+void TestDeviceConnectionNetwork::locate_ignores_a_reply_carrying_another_address()
+{
+    // The sender matches, but the reply reports 192.168.1.51: the device is not located.
+    list_replies(
+        { { plc_ip, discovery_reply(QStringLiteral("c0a80133"), plc_mac, lab_name_field) } });
+    set_current_device_name(QStringLiteral("before"));
+    Device_connection connection(plc_ip);
+    connection.locate_device();
+    QVERIFY(connection.device_ip_hex().isEmpty());
+    QVERIFY(connection.hardware_address_hex().isEmpty());
+    QVERIFY(connection.name_field_hex().isEmpty());
+    QCOMPARE(current_device_name(), QStringLiteral("before"));
+    QCOMPARE(discovery_replies().size(), 1);
+}
+
+void TestDeviceConnectionNetwork::settings_frame_from_the_pending_values()
+{
+    const auto connection = located_connection();
+    set_ip_allocation_choice(QStringLiteral("80"));
+    set_pending_ip_address(QStringLiteral("192.168.1.50"));
+    set_pending_default_gateway(QStringLiteral("192.168.1.1"));
+    set_pending_subnet_mask(QStringLiteral("255.255.255.0"));
+    // Authenticates with the pair in force; the stored pair inside is the connection's own.
+    const QString expected = QStringLiteral("ff5605"
+                                            "0a1b2c3d4e5f"
+                                            "61646d696e00"
+                                            "733363726574"
+                                            "093803"
+                                            "80"
+                                            "2019500002"
+                                            "3201a8c0"
+                                            "0101a8c0"
+                                            "00ffffff"
+                                            "4c616200000000000000000000000000"
+                                            "706c6f6d6200"
+                                            "706c6f6d6200"
+                                            "02010000"
+                                            "0a1b2c3d4e5f"
+                                            "100e000001000000"
+                                            "e4");
+    QCOMPARE(connection->settings_frame().toLower(), expected);
+    QVERIFY(!connection->name_pending());
+}
+
+void TestDeviceConnectionNetwork::no_settings_frame_for_an_unlocated_device()
+{
+    list_replies({});
+    set_current_username(QStringLiteral("plomb"));
+    set_current_password(QStringLiteral("plomb"));
+    set_ip_allocation_choice(QStringLiteral("80"));
+    set_pending_ip_address(QStringLiteral("192.168.1.50"));
+    set_pending_default_gateway(QStringLiteral("192.168.1.1"));
+    set_pending_subnet_mask(QStringLiteral("255.255.255.0"));
+    Device_connection connection(plc_ip);
+    QVERIFY_THROWS_EXCEPTION(Device_error, connection.settings_frame());
+}
+
+void TestDeviceConnectionNetwork::no_settings_frame_from_the_pending_values_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("gateway");
+
+    const QString gateway = QStringLiteral("192.168.1.1");
+    QTest::newRow("no allocation chosen") << QString() << gateway;
+    QTest::newRow("the block's DHCP byte, not a choice") << QStringLiteral("40") << gateway;
+    QTest::newRow("error text of a query") << QStringLiteral("-1") << gateway;
+    QTest::newRow("gateway octet above 255")
+        << QStringLiteral("80") << QStringLiteral("192.168.1.256");
+}
+
+void TestDeviceConnectionNetwork::no_settings_frame_from_the_pending_values()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, gateway);
+    const auto connection = located_connection();
+    set_ip_allocation_choice(choice);
+    set_pending_ip_address(QStringLiteral("192.168.1.50"));
+    set_pending_default_gateway(gateway);
+    set_pending_subnet_mask(QStringLiteral("255.255.255.0"));
+    QVERIFY_THROWS_EXCEPTION(std::exception, connection->settings_frame());
 }
 
 QTEST_GUILESS_MAIN(TestDeviceConnectionNetwork)

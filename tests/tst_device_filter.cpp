@@ -21,7 +21,13 @@ void Device_filter_test::network_text_data()
     QTest::addColumn<bool>("accepted");
     QTest::newRow("/24") << "192.168.1.0/24" << true;
     QTest::newRow("host bits set") << "192.168.1.77/24" << true;
-    QTest::newRow("/0") << "0.0.0.0/0" << true;
+    QTest::newRow("/1") << "128.0.0.0/1" << true;
+    QTest::newRow("/0: every device is --all") << "0.0.0.0/0" << false;
+    QTest::newRow("/-0") << "10.0.0.0/-0" << false;
+    QTest::newRow("/+24") << "10.0.0.0/+24" << false;
+    QTest::newRow("/ 24") << "10.0.0.0/ 24" << false;
+    QTest::newRow("/024") << "10.0.0.0/024" << false;
+    QTest::newRow("leading zero octet is decimal") << "010.0.0.0/8" << true;
     QTest::newRow("/32") << "10.0.0.1/32" << true;
     QTest::newRow("no prefix") << "192.168.1.0" << false;
     QTest::newRow("prefix 33") << "192.168.1.0/33" << false;
@@ -83,6 +89,19 @@ void Device_filter_test::matches_data()
                                 << "192.168.1.0/24" << ip << "x" << true;
     QTest::newRow("outside network") << false << ""
                                      << "192.168.2.0/24" << ip << "x" << false;
+    // Read as octal, 010 would be the eight network.
+    QTest::newRow("010/8 is the ten network") << false << ""
+                                              << "010.0.0.0/8"
+                                              << "10.1.2.3"
+                                              << "x" << true;
+    QTest::newRow("010/8 is not the eight network") << false << ""
+                                                    << "010.0.0.0/8"
+                                                    << "8.1.2.3"
+                                                    << "x" << false;
+    QTest::newRow("device address not dotted") << false << ""
+                                               << "10.0.0.0/8"
+                                               << "10.1.2"
+                                               << "x" << false;
     QTest::newRow("network edge") << false << ""
                                   << "192.168.1.48/30"
                                   << "192.168.1.51"

@@ -1,45 +1,44 @@
-// Every frame the tool builds, byte for byte, and the device lookup that feeds them. The
-// discovery results are filled by hand with the target already listed, so the lookup never
-// has to search; the expected frames are written out from the frame layout, checksums
-// included.
+// Every frame the tool builds, byte for byte, from its target, the pair that authenticates
+// it and its payload values alone: no connection, no process-wide value, no network. The
+// expected frames are written out from the frame layout, checksums included.
 #include "config_block.h"
-#include "device_connection.h"
+#include "credential_pair.h"
 #include "device_error.h"
-#include "discovery.h"
-#include "emulator_process.h"
 #include "frame_builders.h"
 #include "protocol_test_support.h"
 #include "shared_texts.h"
 
-#include <QHostAddress>
 #include <QString>
 #include <QtTest>
 
 #include <exception>
-#include <memory>
+
+Q_DECLARE_METATYPE(Credential_pair)
+Q_DECLARE_METATYPE(Settings_frame_values)
 
 namespace {
 
-const QString target_ip = QStringLiteral("192.168.1.50");
 const QString mac = QStringLiteral("0012a3b4c5d6");
-const QString lab_name_field = QStringLiteral("4c6162") + QString(26, u'0');
+const Credential_pair admin_pair { QStringLiteral("admin"), QStringLiteral("s3cret") };
+// Hardware address, "admin" and "s3cret", each zero-padded to its field.
+const QString admin_auth = QStringLiteral("0012a3b4c5d6"
+                                          "61646d696e00"
+                                          "733363726574");
 
-// A 36-byte discovery reply: five uninterpreted bytes, the address first octet first, the
-// hardware address, four uninterpreted bytes, the name field, one uninterpreted byte.
-QString discovery_reply(const QString &ip_hex, const QString &mac_hex, const QString &name_field)
-{
-    return QStringLiteral("0102030405") + ip_hex + mac_hex + QStringLiteral("00000000") + name_field
-        + QStringLiteral("00");
-}
+// The fixed bytes 75-117 of the serial payload, between flow control and work mode: four
+// zero bytes, two 16-bit 23s, "192.168.0.201" padded to 34 bytes, then 0x09.
+const QString serial_middle = QStringLiteral("00000000"
+                                             "1700"
+                                             "1700"
+                                             "3139322e3136382e302e323031")
+    + QString(42, u'0') + QStringLiteral("09");
+const QString serial_tail = QStringLiteral("0000000000008101010101");
 
-void list_replies(const QList<QPair<QString, QString>> &sender_and_reply)
+Settings_frame_values static_lab_values()
 {
-    discovered_addresses().clear();
-    discovery_replies().clear();
-    for (const auto &entry : sender_and_reply) {
-        discovered_addresses().append(QHostAddress(entry.first));
-        discovery_replies().append(entry.second);
-    }
+    return { static_allocation, QStringLiteral("192.168.1.50"), QStringLiteral("192.168.1.1"),
+        QStringLiteral("255.255.255.0"), QStringLiteral("4c6162") + QString(26, u'0'),
+        QStringLiteral("plomb"), QStringLiteral("plomb") };
 }
 
 } // namespace
@@ -49,245 +48,219 @@ class TestFrameBuilders : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
     void cleanup();
-
-    void locate_fills_the_device_values();
-    void locate_takes_the_last_matching_reply();
-    void locate_with_hardware_key_takes_that_device();
-    void locate_ignores_a_reply_carrying_another_address();
 
     void command_frames_data();
     void command_frames();
-    void serial_frame();
-    void settings_frame();
+    void serial_frames_data();
+    void serial_frames();
+    void settings_frames_data();
+    void settings_frames();
+    void frames_carry_the_pair_given_not_the_pair_in_force();
 
-    void no_frame_for_an_unlocated_device();
+    void no_frame_without_a_hardware_address_data();
+    void no_frame_without_a_hardware_address();
+    void no_frame_for_a_code_without_a_command_layout_data();
     void no_frame_for_a_code_without_a_command_layout();
     void no_serial_frame_outside_the_lists_data();
     void no_serial_frame_outside_the_lists();
-    void no_settings_frame_without_an_allocation_choice_data();
-    void no_settings_frame_without_an_allocation_choice();
-    void no_settings_frame_with_an_octet_above_255();
+    void no_settings_frame_from_incomplete_values_data();
+    void no_settings_frame_from_incomplete_values();
+    void no_frame_with_credentials_too_long_for_their_fields_data();
     void no_frame_with_credentials_too_long_for_their_fields();
-
-private:
-    // A connection for the listed device, located, with the pair in force differing from
-    // the pair it would ask the device to store.
-    void make_located_connection();
-
-    std::unique_ptr<Device_connection> m_connection;
 };
-
-void TestFrameBuilders::initTestCase()
-{
-    // A mistake in the lookup would start a discovery: never outside a private namespace.
-    if (!in_private_network_namespace())
-        QSKIP("needs a private network namespace (run through ctest or tests/run-in-netns)");
-}
-
-void TestFrameBuilders::init()
-{
-    reset_process_wide_values();
-    list_replies(
-        { { target_ip, discovery_reply(QStringLiteral("c0a80132"), mac, lab_name_field) } });
-}
 
 void TestFrameBuilders::cleanup()
 {
-    m_connection.reset();
     reset_process_wide_values();
-}
-
-void TestFrameBuilders::make_located_connection()
-{
-    m_connection = std::make_unique<Device_connection>(
-        target_ip, QStringLiteral("plomb"), QStringLiteral("plomb"));
-    m_connection->locate_device();
-    // As after a login through the dialog: another pair is in force than the stored one.
-    set_current_username(QStringLiteral("admin"));
-    set_current_password(QStringLiteral("s3cret"));
-}
-
-void TestFrameBuilders::locate_fills_the_device_values()
-{
-    const QStringList replies_before = discovery_replies();
-    Device_connection connection(target_ip);
-    connection.locate_device();
-    QCOMPARE(connection.device_ip_hex(), QStringLiteral("c0a80132"));
-    QCOMPARE(connection.hardware_address_hex(), mac);
-    QCOMPARE(connection.name_field_hex(), lab_name_field);
-    QCOMPARE(current_device_name(), QStringLiteral("Lab"));
-    // Listed already: no discovery ran, so the results are as they were.
-    QCOMPARE(discovery_replies(), replies_before);
-    QCOMPARE(discovered_addresses().size(), 1);
-}
-
-void TestFrameBuilders::locate_takes_the_last_matching_reply()
-{
-    const QString other_name = QStringLiteral("4f74686572") + QString(22, u'0'); // "Other"
-    list_replies({ { target_ip, discovery_reply(QStringLiteral("c0a80132"), mac, lab_name_field) },
-        { QStringLiteral("192.168.1.51"),
-            discovery_reply(
-                QStringLiteral("c0a80133"), QStringLiteral("0012a3b4c5d7"), lab_name_field) },
-        { target_ip,
-            discovery_reply(
-                QStringLiteral("c0a80132"), QStringLiteral("0012a3b4c5d8"), other_name) } });
-    Device_connection connection(target_ip);
-    connection.locate_device();
-    QCOMPARE(connection.hardware_address_hex(), QStringLiteral("0012a3b4c5d8"));
-    QCOMPARE(connection.name_field_hex(), other_name);
-    QCOMPARE(current_device_name(), QStringLiteral("Other"));
-}
-
-void TestFrameBuilders::locate_with_hardware_key_takes_that_device()
-{
-    const QString other_name = QStringLiteral("4f74686572") + QString(22, u'0'); // "Other"
-    list_replies({ { target_ip, discovery_reply(QStringLiteral("c0a80132"), mac, lab_name_field) },
-        { target_ip,
-            discovery_reply(
-                QStringLiteral("c0a80132"), QStringLiteral("0012a3b4c5d8"), other_name) } });
-    Device_connection connection(target_ip);
-    connection.set_hardware_key(QStringLiteral("0012A3B4C5D6"));
-    connection.locate_device();
-    QCOMPARE(connection.hardware_address_hex(), mac);
-    QCOMPARE(connection.name_field_hex(), lab_name_field);
-    QCOMPARE(current_device_name(), QStringLiteral("Lab"));
-    QCOMPARE(discovery_replies().size(), 2);
-}
-
-void TestFrameBuilders::locate_ignores_a_reply_carrying_another_address()
-{
-    // The sender matches, but the reply reports 192.168.1.51: the device is not located.
-    list_replies(
-        { { target_ip, discovery_reply(QStringLiteral("c0a80133"), mac, lab_name_field) } });
-    set_current_device_name(QStringLiteral("before"));
-    Device_connection connection(target_ip);
-    connection.locate_device();
-    QVERIFY(connection.device_ip_hex().isEmpty());
-    QVERIFY(connection.hardware_address_hex().isEmpty());
-    QVERIFY(connection.name_field_hex().isEmpty());
-    QCOMPARE(current_device_name(), QStringLiteral("before"));
-    QCOMPARE(discovery_replies().size(), 1);
 }
 
 void TestFrameBuilders::command_frames_data()
 {
+    QTest::addColumn<QString>("hardware");
     QTest::addColumn<int>("code");
+    QTest::addColumn<Credential_pair>("pair");
     QTest::addColumn<QString>("frame");
 
-    // ff, length 0x13, code, hardware address, "admin", "s3cret", checksum.
-    QTest::newRow("restart 0x02") << int(Command_code::restart)
-                                  << QStringLiteral("ff1302"
-                                                    "0012a3b4c5d6"
-                                                    "61646d696e00"
-                                                    "733363726574"
-                                                    "76");
-    QTest::newRow("read 0x03") << int(Command_code::read_config)
-                               << QStringLiteral("ff1303"
-                                                 "0012a3b4c5d6"
-                                                 "61646d696e00"
-                                                 "733363726574"
-                                                 "77");
-    QTest::newRow("commit 0x04") << int(Command_code::commit_settings)
-                                 << QStringLiteral("ff1304"
-                                                   "0012a3b4c5d6"
-                                                   "61646d696e00"
-                                                   "733363726574"
-                                                   "78");
-    QTest::newRow("factory reset 0x0b") << int(Command_code::factory_reset)
-                                        << QStringLiteral("ff130b"
-                                                          "0012a3b4c5d6"
-                                                          "61646d696e00"
-                                                          "733363726574"
-                                                          "7f");
+    // ff, length 0x13, code, hardware address, user, password, checksum.
+    QTest::newRow("restart 0x02") << mac << int(Command_code::restart) << admin_pair
+                                  << QStringLiteral("ff1302") + admin_auth + QStringLiteral("76");
+    QTest::newRow("read 0x03") << mac << int(Command_code::read_config) << admin_pair
+                               << QStringLiteral("ff1303") + admin_auth + QStringLiteral("77");
+    QTest::newRow("commit 0x04") << mac << int(Command_code::commit_settings) << admin_pair
+                                 << QStringLiteral("ff1304") + admin_auth + QStringLiteral("78");
+    QTest::newRow("factory reset 0x0b")
+        << mac << int(Command_code::factory_reset) << admin_pair
+        << QStringLiteral("ff130b") + admin_auth + QStringLiteral("7f");
+    // The worked checksum: 13 03 and eighteen zero bytes sum to 0x16.
+    QTest::newRow("read, every field zero")
+        << QStringLiteral("000000000000") << int(Command_code::read_config) << Credential_pair()
+        << QStringLiteral("ff1303") + QString(36, u'0') + QStringLiteral("16");
+    QTest::newRow("read, pair of multi-byte characters")
+        << mac << int(Command_code::read_config)
+        << Credential_pair { QString::fromUtf8("\xc3\xa9"),
+               QString::fromUtf8("\xe2\x82\xac\xe2\x82\xac") }
+        << QStringLiteral("ff1303"
+                          "0012a3b4c5d6"
+                          "c3a900000000"
+                          "e282ace282ac"
+                          "a6");
+    // Upper-case digits are the same bytes: the checksum reads them alike.
+    QTest::newRow("read, upper-case hardware address")
+        << mac.toUpper() << int(Command_code::read_config) << admin_pair
+        << QStringLiteral("ff1303") + admin_auth + QStringLiteral("77");
 }
 
 void TestFrameBuilders::command_frames()
 {
+    QFETCH(QString, hardware);
     QFETCH(int, code);
+    QFETCH(Credential_pair, pair);
     QFETCH(QString, frame);
-    make_located_connection();
-    QCOMPARE(
-        build_command_frame(m_connection->hardware_address_hex(), Command_code(code)).toLower(),
-        frame);
+    const QString built = build_command_frame(hardware, Command_code(code), pair);
+    QCOMPARE(built.size(), 44);
+    QCOMPARE(built.toLower(), frame);
 }
 
-void TestFrameBuilders::serial_frame()
+void TestFrameBuilders::serial_frames_data()
 {
-    make_located_connection();
-    // 115200 (00c20100), RS485 (08010105), the fixed middle, TCP Server (03), the tail.
-    const QString expected = QStringLiteral("ff5206"
-                                            "0012a3b4c5d6"
-                                            "61646d696e00"
-                                            "733363726574"
-                                            "00c20100"
-                                            "08010105"
-                                            "00000000"
-                                            "1700"
-                                            "1700"
-                                            "3139322e3136382e302e323031"
-                                            "000000000000000000000000000000000000000000"
-                                            "09"
-                                            "03"
-                                            "0000000000008101010101"
-                                            "d2");
-    QCOMPARE(build_serial_frame(m_connection->hardware_address_hex(), 1, 3, 2).toLower(), expected);
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("work_mode");
+    QTest::addColumn<int>("flow_control");
+    QTest::addColumn<QString>("frame");
+
+    const QString start = QStringLiteral("ff5206") + admin_auth;
+    // The worked example: 115200 (00c20100), RS485 (08010105), TCP Server (03).
+    QTest::newRow("115200, tcp server, rs485") << 1 << 3 << 2
+                                               << start
+            + QStringLiteral("00c20100"
+                             "08010105")
+            + serial_middle + QStringLiteral("03") + serial_tail + QStringLiteral("d2");
+    QTest::newRow("9600, udp, none") << 0 << 0 << 0
+                                     << start
+            + QStringLiteral("80250000"
+                             "08010101")
+            + serial_middle + QStringLiteral("00") + serial_tail + QStringLiteral("ad");
+    QTest::newRow("9600, httpd client, hardware") << 0 << 4 << 1
+                                                  << start
+            + QStringLiteral("80250000"
+                             "08010103")
+            + serial_middle + QStringLiteral("04") + serial_tail + QStringLiteral("b3");
+    QTest::newRow("115200, udp server, none") << 1 << 2 << 0
+                                              << start
+            + QStringLiteral("00c20100"
+                             "08010101")
+            + serial_middle + QStringLiteral("02") + serial_tail + QStringLiteral("cd");
 }
 
-void TestFrameBuilders::settings_frame()
+void TestFrameBuilders::serial_frames()
 {
-    make_located_connection();
-    set_ip_allocation_choice(QStringLiteral("80"));
-    set_pending_ip_address(QStringLiteral("192.168.1.50"));
-    set_pending_default_gateway(QStringLiteral("192.168.1.1"));
-    set_pending_subnet_mask(QStringLiteral("255.255.255.0"));
-    // Authenticates with the pair in force; the stored pair inside is the connection's own.
-    const QString expected = QStringLiteral("ff5605"
-                                            "0012a3b4c5d6"
-                                            "61646d696e00"
-                                            "733363726574"
-                                            "093803"
-                                            "80"
-                                            "2019500002"
-                                            "3201a8c0"
-                                            "0101a8c0"
-                                            "00ffffff"
-                                            "4c616200000000000000000000000000"
-                                            "706c6f6d6200"
-                                            "706c6f6d6200"
-                                            "02010000"
-                                            "0012a3b4c5d6"
-                                            "100e000001000000"
-                                            "76");
-    QCOMPARE(m_connection->settings_frame().toLower(), expected);
-    QVERIFY(!m_connection->name_pending());
+    QFETCH(int, baud);
+    QFETCH(int, work_mode);
+    QFETCH(int, flow_control);
+    QFETCH(QString, frame);
+    const QString built = build_serial_frame(mac, admin_pair, baud, work_mode, flow_control);
+    QCOMPARE(built.size(), 170);
+    QCOMPARE(built.toLower(), frame);
 }
 
-void TestFrameBuilders::no_frame_for_an_unlocated_device()
+void TestFrameBuilders::settings_frames_data()
+{
+    QTest::addColumn<Settings_frame_values>("values");
+    QTest::addColumn<QString>("frame");
+
+    const QString start = QStringLiteral("ff5605") + admin_auth;
+    // Authenticated by one pair, asking the device to store another.
+    QTest::newRow("static, Lab, the factory pair stored") << static_lab_values()
+                                                          << start
+            + QStringLiteral("093803"
+                             "80"
+                             "2019500002"
+                             "3201a8c0"
+                             "0101a8c0"
+                             "00ffffff"
+                             "4c616200000000000000000000000000"
+                             "706c6f6d6200"
+                             "706c6f6d6200"
+                             "02010000"
+                             "0012a3b4c5d6"
+                             "100e000001000000"
+                             "76");
+    // 192.168.1.5 is c0a80105, stored last octet first as 05 01 a8 c0.
+    QTest::newRow("dhcp, Pump 7, a short pair stored") << Settings_frame_values { dhcp_allocation,
+        QStringLiteral("192.168.1.5"), QStringLiteral("10.0.0.254"), QStringLiteral("255.255.0.0"),
+        QStringLiteral("50756d702037") + QString(20, u'0'), QStringLiteral("op"),
+        QStringLiteral("pw2") }
+                                                       << start
+            + QStringLiteral("093803"
+                             "00"
+                             "2019500002"
+                             "0501a8c0"
+                             "fe00000a"
+                             "0000ffff"
+                             "50756d70203700000000000000000000"
+                             "6f7000000000"
+                             "707732000000"
+                             "02010000"
+                             "0012a3b4c5d6"
+                             "100e000001000000"
+                             "16");
+}
+
+void TestFrameBuilders::settings_frames()
+{
+    QFETCH(Settings_frame_values, values);
+    QFETCH(QString, frame);
+    const QString built = build_settings_frame(mac, admin_pair, values);
+    QCOMPARE(built.size(), 178);
+    QCOMPARE(built.toLower(), frame);
+}
+
+void TestFrameBuilders::frames_carry_the_pair_given_not_the_pair_in_force()
 {
     set_current_username(QStringLiteral("plomb"));
     set_current_password(QStringLiteral("plomb"));
-    set_ip_allocation_choice(QStringLiteral("80"));
-    set_pending_ip_address(QStringLiteral("192.168.1.50"));
-    set_pending_default_gateway(QStringLiteral("192.168.1.1"));
-    set_pending_subnet_mask(QStringLiteral("255.255.255.0"));
-    Device_connection connection(target_ip);
-    QVERIFY_THROWS_EXCEPTION(Device_error,
-        build_command_frame(connection.hardware_address_hex(), Command_code::read_config));
+    const QString auth_digits = admin_auth.mid(12);
+    QCOMPARE(build_command_frame(mac, Command_code::restart, admin_pair).mid(18, 24).toLower(),
+        auth_digits);
+    QCOMPARE(build_serial_frame(mac, admin_pair, 1, 3, 2).mid(18, 24).toLower(), auth_digits);
+    QCOMPARE(build_settings_frame(mac, admin_pair, static_lab_values()).mid(18, 24).toLower(),
+        auth_digits);
+}
+
+void TestFrameBuilders::no_frame_without_a_hardware_address_data()
+{
+    QTest::addColumn<QString>("hardware");
+
+    QTest::newRow("device not located") << QString();
+    QTest::newRow("11 digits") << mac.left(11);
+    QTest::newRow("13 digits") << mac + QStringLiteral("0");
+}
+
+void TestFrameBuilders::no_frame_without_a_hardware_address()
+{
+    QFETCH(QString, hardware);
     QVERIFY_THROWS_EXCEPTION(
-        Device_error, build_serial_frame(connection.hardware_address_hex(), 1, 3, 2));
-    QVERIFY_THROWS_EXCEPTION(Device_error, connection.settings_frame());
+        Device_error, build_command_frame(hardware, Command_code::read_config, admin_pair));
+    QVERIFY_THROWS_EXCEPTION(Device_error, build_serial_frame(hardware, admin_pair, 1, 3, 2));
+    QVERIFY_THROWS_EXCEPTION(
+        Device_error, build_settings_frame(hardware, admin_pair, static_lab_values()));
+}
+
+void TestFrameBuilders::no_frame_for_a_code_without_a_command_layout_data()
+{
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("settings 0x05") << int(Command_code::settings);
+    QTest::newRow("serial 0x06") << int(Command_code::serial);
+    QTest::newRow("discovery 0x01") << 0x01;
 }
 
 void TestFrameBuilders::no_frame_for_a_code_without_a_command_layout()
 {
-    make_located_connection();
-    QVERIFY_THROWS_EXCEPTION(Device_error,
-        build_command_frame(m_connection->hardware_address_hex(), Command_code::settings));
-    QVERIFY_THROWS_EXCEPTION(Device_error,
-        build_command_frame(m_connection->hardware_address_hex(), Command_code::serial));
+    QFETCH(int, code);
+    QVERIFY_THROWS_EXCEPTION(
+        Device_error, build_command_frame(mac, Command_code(code), admin_pair));
 }
 
 void TestFrameBuilders::no_serial_frame_outside_the_lists_data()
@@ -307,53 +280,71 @@ void TestFrameBuilders::no_serial_frame_outside_the_lists()
     QFETCH(int, baud);
     QFETCH(int, work_mode);
     QFETCH(int, flow_control);
-    make_located_connection();
-    QVERIFY_THROWS_EXCEPTION(Device_error,
-        build_serial_frame(m_connection->hardware_address_hex(), baud, work_mode, flow_control));
+    QVERIFY_THROWS_EXCEPTION(
+        Device_error, build_serial_frame(mac, admin_pair, baud, work_mode, flow_control));
 }
 
-void TestFrameBuilders::no_settings_frame_without_an_allocation_choice_data()
+void TestFrameBuilders::no_settings_frame_from_incomplete_values_data()
 {
-    QTest::addColumn<QString>("choice");
+    QTest::addColumn<Settings_frame_values>("values");
 
-    QTest::newRow("empty") << QString();
-    QTest::newRow("the block's DHCP byte, not a choice") << QStringLiteral("40");
-    QTest::newRow("error text of a query") << QStringLiteral("-1");
+    Settings_frame_values values = static_lab_values();
+    values.allocation.clear();
+    QTest::newRow("no allocation chosen") << values;
+    values.allocation = QStringLiteral("40");
+    QTest::newRow("the block's DHCP byte, not a choice") << values;
+    values.allocation = QStringLiteral("-1");
+    QTest::newRow("error text of a query") << values;
+    values = static_lab_values();
+    values.default_gateway = QStringLiteral("192.168.1.256");
+    QTest::newRow("gateway octet above 255") << values;
+    values = static_lab_values();
+    values.ip_address = QStringLiteral("192.168.1");
+    QTest::newRow("address of three parts") << values;
+    values = static_lab_values();
+    values.subnet_mask.clear();
+    QTest::newRow("no mask") << values;
+    values = static_lab_values();
+    values.name_field_hex.chop(2);
+    QTest::newRow("name field of 15 bytes") << values;
 }
 
-void TestFrameBuilders::no_settings_frame_without_an_allocation_choice()
+void TestFrameBuilders::no_settings_frame_from_incomplete_values()
 {
-    QFETCH(QString, choice);
-    make_located_connection();
-    set_ip_allocation_choice(choice);
-    set_pending_ip_address(QStringLiteral("192.168.1.50"));
-    set_pending_default_gateway(QStringLiteral("192.168.1.1"));
-    set_pending_subnet_mask(QStringLiteral("255.255.255.0"));
-    QVERIFY_THROWS_EXCEPTION(Device_error, m_connection->settings_frame());
+    QFETCH(Settings_frame_values, values);
+    QVERIFY_THROWS_EXCEPTION(std::exception, build_settings_frame(mac, admin_pair, values));
 }
 
-void TestFrameBuilders::no_settings_frame_with_an_octet_above_255()
+void TestFrameBuilders::no_frame_with_credentials_too_long_for_their_fields_data()
 {
-    make_located_connection();
-    set_ip_allocation_choice(QStringLiteral("80"));
-    set_pending_ip_address(QStringLiteral("192.168.1.50"));
-    set_pending_default_gateway(QStringLiteral("192.168.1.256"));
-    set_pending_subnet_mask(QStringLiteral("255.255.255.0"));
-    QVERIFY_THROWS_EXCEPTION(std::exception, m_connection->settings_frame());
+    QTest::addColumn<Credential_pair>("pair");
+    QTest::addColumn<Credential_pair>("stored");
+
+    const Credential_pair fitting { QStringLiteral("plomb"), QStringLiteral("plomb") };
+    // Seven characters: the user name would push the password one byte along.
+    const Credential_pair long_user { QStringLiteral("admin12"), QStringLiteral("s3cret") };
+    // Four characters, but eight bytes of UTF-8.
+    const Credential_pair long_password { QStringLiteral("admin"),
+        QString::fromUtf8("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9") };
+    QTest::newRow("user name of 7 characters") << long_user << fitting;
+    QTest::newRow("password of 8 bytes") << long_password << fitting;
+    QTest::newRow("stored user name of 7 characters") << fitting << long_user;
+    QTest::newRow("stored password of 8 bytes") << fitting << long_password;
 }
 
 void TestFrameBuilders::no_frame_with_credentials_too_long_for_their_fields()
 {
-    make_located_connection();
-    // Seven characters in force: the user name would push the password one byte along.
-    set_current_username(QStringLiteral("admin12"));
-    QVERIFY_THROWS_EXCEPTION(std::exception,
-        build_command_frame(m_connection->hardware_address_hex(), Command_code::read_config));
-    // Four characters, but eight bytes of UTF-8.
-    set_current_username(QStringLiteral("admin"));
-    set_current_password(QString::fromUtf8("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"));
-    QVERIFY_THROWS_EXCEPTION(std::exception,
-        build_command_frame(m_connection->hardware_address_hex(), Command_code::read_config));
+    QFETCH(Credential_pair, pair);
+    QFETCH(Credential_pair, stored);
+    Settings_frame_values values = static_lab_values();
+    values.stored_user = stored.user;
+    values.stored_password = stored.password;
+    QVERIFY_THROWS_EXCEPTION(std::exception, build_settings_frame(mac, pair, values));
+    if (stored.user == QStringLiteral("plomb") && stored.password == QStringLiteral("plomb")) {
+        QVERIFY_THROWS_EXCEPTION(
+            std::exception, build_command_frame(mac, Command_code::read_config, pair));
+        QVERIFY_THROWS_EXCEPTION(std::exception, build_serial_frame(mac, pair, 1, 3, 2));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFrameBuilders)

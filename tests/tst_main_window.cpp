@@ -163,6 +163,7 @@ private slots:
     void open_device_hands_the_address_to_the_desktop();
     void edited_cell_that_is_no_address_is_refused();
     void work_mode_beyond_the_list_shows_no_item_and_is_not_written();
+    void baud_rate_beyond_the_list_shows_no_item_and_is_not_written();
     void devices_sharing_an_address_stay_apart();
 
     void keyboard_moves_load_the_highlighted_device_data();
@@ -845,6 +846,22 @@ void Main_window_test::work_mode_beyond_the_list_shows_no_item_and_is_not_writte
     search();
     click_row(0);
     QCOMPARE(child<QComboBox>("comboBox_Work_Mode")->currentIndex(), -1);
+    Modal_box_answerer answerer;
+    child<QPushButton>("pushButton_Save_COM")->click();
+    QCOMPARE(answerer.texts().size(), 1);
+    QVERIFY2(answerer.texts().first().startsWith("Nothing was sent: choose"),
+        qPrintable(answerer.texts().first()));
+    QVERIFY(nothing_arrives(0x06));
+}
+
+void Main_window_test::baud_rate_beyond_the_list_shows_no_item_and_is_not_written()
+{
+    QVERIFY(start_emulator({ device_with(
+        Emulator_process::device(static_ip, static_mac, "Odd"), { { "baud", 19200 } }) }));
+    search();
+    click_row(0);
+    // Not 115200 for want of 9600: no entry at all.
+    QCOMPARE(child<QComboBox>("comboBox_Baudrate")->currentIndex(), -1);
     Modal_box_answerer answerer;
     child<QPushButton>("pushButton_Save_COM")->click();
     QCOMPARE(answerer.texts().size(), 1);

@@ -46,9 +46,11 @@ void Change_credentials_Dialog::update_credentials(Device_connection &connection
 {
     if (!connection.log_in(
             ui->lineEdit_Current_username->text(), ui->lineEdit_Current_password->text())) {
-        show_message(connection.last_outcome() == Device_connection::Outcome::no_answer
-                ? no_answer_text(device(connection))
-                : tr("Bad cradentials"),
+        const QString reason = unsent_reason(connection.last_outcome(), device(connection));
+        show_message(
+            connection.last_outcome() == Device_connection::Outcome::refused || reason.isEmpty()
+                ? tr("Bad cradentials")
+                : reason,
             warning_message);
         return;
     }

@@ -57,8 +57,9 @@ void Credentials_dialog::on_pushButton_Apply_clicked()
         }
         logged_in = false;
         // Silence is no verdict on the credentials: the right ones would fail the same way.
-        if (outcome == Device_connection::Outcome::no_answer) {
-            show_message(no_answer_text(device), warning_message);
+        if (outcome == Device_connection::Outcome::no_answer
+            || outcome == Device_connection::Outcome::two_devices) {
+            show_message(unsent_reason(outcome, device), warning_message);
             return;
         }
         show_message(tr("Bad credentials"), warning_message);

@@ -36,9 +36,18 @@ QString refusal_text(const QString &device)
         .arg(device);
 }
 
+QString two_devices_text(const QString &device)
+{
+    return tr("Two devices answered the read of %1: they share its hardware address, and "
+              "every frame would reach both, so nothing is written to it.")
+        .arg(device);
+}
+
 QString unsent_reason(Device_connection::Outcome outcome, const QString &device)
 {
     switch (outcome) {
+    case Device_connection::Outcome::two_devices:
+        return two_devices_text(device);
     case Device_connection::Outcome::refused:
         return refusal_text(device);
     case Device_connection::Outcome::no_answer:

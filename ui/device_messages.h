@@ -15,5 +15,7 @@ QString device_description(
 QString no_answer_text(const QString &device);
 // The device answered with a refusal of the credentials in force.
 QString refusal_text(const QString &device);
+// Two devices answered one read: they share the hardware address the frames name.
+QString two_devices_text(const QString &device);
 // Why a command was not sent, for a refusal or a missing answer; empty for other outcomes.
 QString unsent_reason(Device_connection::Outcome outcome, const QString &device);

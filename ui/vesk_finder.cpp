@@ -500,7 +500,9 @@ bool VESK_Finder::connect_to_selected_device()
         // Only a refusal asks for credentials: a device that gave no answer at all would
         // refuse the right ones too.
         if (connection->last_outcome() != Device_connection::Outcome::refused) {
-            show_message(no_answer_text(shown_device()), warning_message);
+            const QString reason = unsent_reason(connection->last_outcome(), shown_device());
+            show_message(
+                reason.isEmpty() ? no_answer_text(shown_device()) : reason, warning_message);
             return false;
         }
         if (!log_in_with_remembered_pair()) {
