@@ -113,6 +113,7 @@ private slots:
     void credentials_refused_data();
     void credentials_refused();
     void silence_is_not_told_as_a_refusal();
+    void password_without_a_user_is_not_dropped_silently();
     void taken_discovery_port_is_told_with_its_remedy();
     void shared_address_data();
     void shared_address();
@@ -581,6 +582,18 @@ void TestCli::silence_is_not_told_as_a_refusal()
     QCOMPARE(run.exit_code, 1);
     QVERIFY2(run.err.contains("did not answer the read"), qPrintable(run.err));
     QVERIFY(!run.err.contains("refused"));
+}
+
+// A password meant for the device must not vanish without a word: the tool says it logs in
+// with the factory pair instead.
+void TestCli::password_without_a_user_is_not_dropped_silently()
+{
+    const auto emulator = start({ plc_device() });
+    QVERIFY(emulator);
+    const Process_run run = run_cli({ "show", plc_ip }, { "VESK_PASSWORD=secret" });
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY2(run.err.contains("VESK_PASSWORD is set but --user is not"), qPrintable(run.err));
+    QVERIFY2(!run.err.contains("secret"), qPrintable(run.err));
 }
 
 void TestCli::taken_discovery_port_is_told_with_its_remedy()

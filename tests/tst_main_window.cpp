@@ -162,8 +162,8 @@ private slots:
     void restart_and_factory_reset_reach_only_the_selected_device();
     void open_device_hands_the_address_to_the_desktop();
     void edited_cell_that_is_no_address_is_refused();
-    void work_mode_beyond_the_list_shows_no_item_and_is_not_written();
-    void baud_rate_beyond_the_list_shows_no_item_and_is_not_written();
+    void serial_value_beyond_the_list_shows_no_item_and_is_not_written_data();
+    void serial_value_beyond_the_list_shows_no_item_and_is_not_written();
     void devices_sharing_an_address_stay_apart();
 
     void keyboard_moves_load_the_highlighted_device_data();
@@ -839,33 +839,33 @@ void Main_window_test::edited_cell_that_is_no_address_is_refused()
     QCOMPARE(selected_ip(), dhcp_ip);
 }
 
-void Main_window_test::work_mode_beyond_the_list_shows_no_item_and_is_not_written()
+void Main_window_test::serial_value_beyond_the_list_shows_no_item_and_is_not_written_data()
 {
-    QVERIFY(start_emulator({ device_with(
-        Emulator_process::device(static_ip, static_mac, "Odd"), { { "work_mode", 7 } }) }));
-    search();
-    click_row(0);
-    QCOMPARE(child<QComboBox>("comboBox_Work_Mode")->currentIndex(), -1);
-    Modal_box_answerer answerer;
-    child<QPushButton>("pushButton_Save_COM")->click();
-    QCOMPARE(answerer.texts().size(), 1);
-    QVERIFY2(answerer.texts().first().startsWith("Nothing was sent: choose"),
-        qPrintable(answerer.texts().first()));
-    QVERIFY(nothing_arrives(0x06));
+    QTest::addColumn<QJsonObject>("changes");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("work mode 7") << QJsonObject { { "work_mode", 7 } } << "comboBox_Work_Mode"
+                                 << "work mode is not one";
+    // Not 115200 for want of 9600: no entry at all.
+    QTest::newRow("19200 baud") << QJsonObject { { "baud", 19200 } } << "comboBox_Baudrate"
+                                << "baud rate (19200)";
 }
 
-void Main_window_test::baud_rate_beyond_the_list_shows_no_item_and_is_not_written()
+void Main_window_test::serial_value_beyond_the_list_shows_no_item_and_is_not_written()
 {
-    QVERIFY(start_emulator({ device_with(
-        Emulator_process::device(static_ip, static_mac, "Odd"), { { "baud", 19200 } }) }));
+    QFETCH(QJsonObject, changes);
+    QFETCH(QString, box);
+    QFETCH(QString, named);
+    QVERIFY(start_emulator(
+        { device_with(Emulator_process::device(static_ip, static_mac, "Odd"), changes) }));
     search();
     click_row(0);
-    // Not 115200 for want of 9600: no entry at all.
-    QCOMPARE(child<QComboBox>("comboBox_Baudrate")->currentIndex(), -1);
+    QCOMPARE(child<QComboBox>(box)->currentIndex(), -1);
     Modal_box_answerer answerer;
     child<QPushButton>("pushButton_Save_COM")->click();
     QCOMPARE(answerer.texts().size(), 1);
-    QVERIFY2(answerer.texts().first().startsWith("Nothing was sent: choose"),
+    QVERIFY2(answerer.texts().first().startsWith("Nothing was sent: choose")
+            && answerer.texts().first().contains(named),
         qPrintable(answerer.texts().first()));
     QVERIFY(nothing_arrives(0x06));
 }

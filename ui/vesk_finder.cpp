@@ -2,6 +2,7 @@
 #include "ui_vesk_finder.h"
 
 #include "change_credentials_dialog.h"
+#include "config_block.h"
 #include "credentials_dialog.h"
 #include "device_connection.h"
 #include "device_error.h"
@@ -533,6 +534,7 @@ void VESK_Finder::show_device_settings()
     ui->lineEdit_Subnet_Mask->setText(connection->subnet_mask());
     ui->lineEdit_Default_Gateway->setText(connection->default_gateway());
     ui->comboBox_Baudrate->setCurrentIndex(connection->baud_rate_index());
+    m_shown_baud_rate = decode_baud_rate(connection->config_hex());
     ui->comboBox_Flow_Control->setCurrentIndex(connection->flow_control_index());
     ui->comboBox_Work_Mode->setCurrentIndex(connection->work_mode_index());
 }
@@ -709,10 +711,24 @@ void VESK_Finder::on_pushButton_Save_COM_clicked()
         if (connection
             && !connection->save_com(ui->comboBox_Baudrate->currentIndex(),
                 ui->comboBox_Work_Mode->currentIndex(), ui->comboBox_Flow_Control->currentIndex()))
-            report_unsent(tr("Nothing was sent: choose a baud rate, flow control and work mode "
-                             "from the lists first (the device's work mode is not one of "
-                             "them)."));
+            report_unsent(unlisted_serial_text());
     });
+}
+
+// Why Save COM sent nothing when a box shows no item: the device holds a value the list
+// lacks, and writing would replace it with one the user never chose.
+QString VESK_Finder::unlisted_serial_text() const
+{
+    QStringList blank;
+    if (ui->comboBox_Baudrate->currentIndex() < 0)
+        blank << tr("baud rate (%1)").arg(m_shown_baud_rate);
+    if (ui->comboBox_Flow_Control->currentIndex() < 0)
+        blank << tr("flow control");
+    if (ui->comboBox_Work_Mode->currentIndex() < 0)
+        blank << tr("work mode");
+    return tr("Nothing was sent: choose a baud rate, flow control and work mode from the lists "
+              "first. The device's %1 is not one of them, and Save COM would replace it.")
+        .arg(blank.join(tr(" and ")));
 }
 
 void VESK_Finder::on_pushButton_Apply_Credentials_clicked()

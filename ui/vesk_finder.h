@@ -78,6 +78,7 @@ private:
     bool apply_ip_settings();
     std::optional<QString> ip_settings_refusal_shown() const;
     QStringList addresses_of_hardware(const QString &hardware_hex) const;
+    QString unlisted_serial_text() const;
     void fill_device_table();
     void select_loaded_device_again();
     void report_applied_device_missing();
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<Device_connection> connection;
     Ui::VESK_Finder *ui;
     Listed_device m_shown;
+    quint32 m_shown_baud_rate = 0; // as the device on show holds it
     std::optional<Applied_address> m_applied;
     QTimer m_row_load_timer;
     bool m_updating_table = false;
