@@ -100,6 +100,7 @@ private slots:
     void failure_with_json_prints_json();
     void cloned_hardware_address_is_never_written_data();
     void cloned_hardware_address_is_never_written();
+    void read_answered_twice_tells_of_two_devices();
     void rates_and_modes_outside_the_lists_are_shown_and_kept_data();
     void rates_and_modes_outside_the_lists_are_shown_and_kept();
 
@@ -366,6 +367,24 @@ void TestCli::cloned_hardware_address_is_never_written()
     QVERIFY(fence() != 0);
     for (int code : { 2, 3, 4, 5, 6 })
         QCOMPARE(frames_with_code(*emulator, code), 0);
+}
+
+// Two devices with one hardware address behind one address look like one to the search:
+// the read that two blocks answer tells so, instead of "did not answer".
+void TestCli::read_answered_twice_tells_of_two_devices()
+{
+    const auto emulator = start({
+        Emulator_process::device("192.168.1.63", "02b000000002", "Twin A"),
+        Emulator_process::device("192.168.1.63", "02b000000002", "Twin B"),
+    });
+    QVERIFY(emulator);
+    const Process_run show = run_cli({ "show", "192.168.1.63" });
+    QCOMPARE(show.exit_code, 3);
+    QVERIFY2(show.err.contains("two devices answered the read"), qPrintable(show.err));
+    const Process_run set = run_cli({ "set", "192.168.1.63", "--name", "One" });
+    QCOMPARE(set.exit_code, 3);
+    QVERIFY(fence() != 0);
+    QCOMPARE(frames_with_code(*emulator, 5), 0);
 }
 
 void TestCli::rates_and_modes_outside_the_lists_are_shown_and_kept_data()
