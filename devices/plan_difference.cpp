@@ -29,11 +29,12 @@ Settings_record applied(const Planned_device &row, Settings_record record)
         record.name = *row.name;
     if (row.dhcp)
         record.dhcp = *row.dhcp;
-    if (row.address)
+    // With DHCP the network gives the address, mask and gateway: the device's stay as they are.
+    if (row.address && !record.dhcp)
         record.address = *row.address;
-    if (row.subnet_mask)
+    if (row.subnet_mask && !record.dhcp)
         record.subnet_mask = *row.subnet_mask;
-    if (row.default_gateway)
+    if (row.default_gateway && !record.dhcp)
         record.default_gateway = *row.default_gateway;
     if (row.baud_rate) {
         record.baud_rate = *row.baud_rate;
