@@ -400,7 +400,7 @@ void TestCliPlan::bad_plans_are_refused_before_anything_is_sent_data()
         << "hardware_address,name\n" + plc + ",Press line 3 north\n"
         << QString("2: name \"Press line 3 north\": longer than 16 bytes");
     QTest::newRow("name with a control character") << "hardware_address,name\n" + plc
-            + ",\"Press\x01\"\n" << QString("2: name \"Press\x01\": holds a control character");
+            + ",\"Press\x01\"\n" << QString("2: name \"Press?\": holds a control character");
     QTest::newRow("allocation") << "hardware_address,ip_allocation\n" + plc + ",bootp\n"
                                 << QString("2: ip_allocation \"bootp\": not dhcp or static");
     QTest::newRow("baud rate") << "hardware_address,baud_rate\n" + plc + ",fast\n"
