@@ -111,13 +111,6 @@ public:
     {
         if (m_device.hardware_hex.isEmpty())
             refuse(m_where, QStringLiteral("no hardware_address: every row names its device"));
-        const Planned_device &d = m_device;
-        // Whole static settings are checked here; others once the device's own are known.
-        if (d.dhcp == false && d.address && d.subnet_mask && d.default_gateway) {
-            if (const auto refusal
-                = ip_settings_refusal(*d.address, *d.subnet_mask, *d.default_gateway))
-                refuse(m_where, *refusal);
-        }
         return m_device;
     }
 

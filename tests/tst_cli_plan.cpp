@@ -183,18 +183,20 @@ void TestCliPlan::exported_plan_changes_nothing_data()
     QTest::newRow("JSON") << QStringList { "--json" };
 }
 
-// The round trip: what export prints is what the plant holds, the odd rate and mode too.
+// The round trip: what export prints is what the plant holds, the odd rate and mode too, and
+// settings that no write could give (its gateway is its own address) but that nothing writes.
 void TestCliPlan::exported_plan_changes_nothing()
 {
     QFETCH(QStringList, export_options);
-    QVERIFY(start({ plc_device(), spare_device(), odd_device() }));
+    QVERIFY(start({ plc_device(), spare_device(), odd_device(),
+        Emulator_process::device("192.168.1.1", "0a1b2c3d4e67", "Own gateway") }));
     const Process_run exported = run_cli(QStringList { "export" } + export_options);
     QCOMPARE(exported.exit_code, 0);
     const QString path = write_file("plant", exported.out.toUtf8());
 
     const Process_run plan = run_cli({ "plan", path });
     QCOMPARE(plan.exit_code, 0);
-    QCOMPARE(plan.out.count(": unchanged\n"), 3);
+    QCOMPARE(plan.out.count(": unchanged\n"), 4);
     const Process_run apply = run_cli({ "apply", path, "--json" });
     QCOMPARE(apply.exit_code, 0);
     const QJsonObject report = json_object(apply.out);
@@ -407,10 +409,6 @@ void TestCliPlan::bad_plans_are_refused_before_anything_is_sent_data()
                                << QString("2: baud_rate \"fast\": not a rate");
     QTest::newRow("flow control") << "hardware_address,flow_control\n" + plc
             + ",xon\n" << QString("2: flow_control \"xon\": not one of none|hardware|rs485");
-    QTest::newRow("static settings as a whole")
-        << "hardware_address,ip_allocation,address,subnet_mask,default_gateway\n" + plc
-            + ",static,10.4.3.21,255.255.255.0,10.4.4.1\n"
-        << QString("2: default gateway 10.4.4.1 is outside the device's subnet 10.4.3.0/24");
     QTest::newRow("hardware address")
         << QByteArray("hardware_address,name\n0a1b2c3d4e,Press\n")
         << QString("2: hardware_address \"0a1b2c3d4e\": not a hardware "
@@ -480,6 +478,10 @@ void TestCliPlan::changes_no_device_can_take_are_refused_before_any_write_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message"); // after "PATH:"
+    QTest::newRow("static settings as a whole")
+        << QByteArray("hardware_address,ip_allocation,address,subnet_mask,default_gateway\n"
+                      "0a1b2c3d4e5f,static,10.4.3.21,255.255.255.0,10.4.4.1\n")
+        << QString("2: default gateway 10.4.4.1 is outside the device's subnet 10.4.3.0/24");
     QTest::newRow("a mask that leaves the gateway outside")
         << QByteArray("hardware_address,subnet_mask\n0a1b2c3d4e63,255.255.255.0\n"
                       "0a1b2c3d4e5f,255.255.255.252\n")
