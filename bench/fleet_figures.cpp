@@ -159,8 +159,9 @@ int write_frames(const Emulator_process &emulator)
     return count;
 }
 
+// The devices' gateways lie outside the new subnet: assign refuses to keep them.
 const QStringList assign_all { "assign", "--all", "--from", "10.200.0.1", "--mask", "255.255.0.0",
-    "--wait", "60", "--yes", "--json" };
+    "--gateway", "0.0.0.0", "--wait", "60", "--yes", "--json" };
 
 // list, then plan and apply of a plan that changes every device, and apply of one that
 // changes none, which must send no write frame. The goals: plan and the unchanged apply
@@ -184,6 +185,7 @@ QList<Fleet_figures> measure_plans(int devices, const QList<Fleet_figures> &befo
     const Child_run list = run_tool({ "list", "--json" });
     Fleet_figures listed = figures(QStringLiteral("list --json"), devices, list, 0);
     listed.accounted = listed.done = int(QJsonDocument::fromJson(list.out).array().size());
+    listed.reference = true;
     all << listed;
     all << figures(QStringLiteral("plan, every device changes"), devices,
         run_tool({ "plan", changed, "--json" }), plan_goal_ratio * list.wall_s);
@@ -228,7 +230,8 @@ QList<Fleet_figures> measure_fleet(int devices, int single_devices)
         Emulator_process emulator({}, single_devices);
         if (!emulator.started())
             return all;
-        QStringList named { "assign", "--from", "10.200.0.1", "--mask", "255.255.0.0" };
+        QStringList named { "assign", "--from", "10.200.0.1", "--mask", "255.255.0.0", "--gateway",
+            "0.0.0.0" };
         for (int number = 1; number <= single_devices; ++number)
             named << QStringLiteral("020000%1").arg(number, 6, 16, QLatin1Char('0'));
         const Child_run run = run_tool(named);
@@ -251,7 +254,9 @@ void print_fleet(const QList<Fleet_figures> &all)
     for (const Fleet_figures &f : all) {
         std::printf("  %-40s %-7d %-9d %-6d %-5d %-8.2f %-7.3f %-8.1f ", qPrintable(f.what),
             f.devices, f.accounted, f.done, f.exit_code, f.wall_s, f.cpu_s, f.peak_mb);
-        if (f.goal_wall_s > 0)
+        if (f.reference)
+            std::printf("the reference of the goals below\n");
+        else if (f.goal_wall_s > 0)
             std::printf("wall < %.2f s: %s; CPU: %s; memory: %s; accounted: %s\n", f.goal_wall_s,
                 f.wall_s < f.goal_wall_s ? "met" : "MISSED",
                 f.cpu_s < cpu_goal_s ? "met" : "MISSED",

@@ -16,6 +16,7 @@ struct Fleet_figures
     double cpu_s = 0; // user and system time of the command's process
     double peak_mb = 0; // its peak resident memory
     double goal_wall_s = 0; // 0: no goal (the old path, for comparison)
+    bool reference = false; // the figure that others' goals are set from
 };
 
 // Runs show --all --json, backup --all, assign --all (devices back at once, then each
