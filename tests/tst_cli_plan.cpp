@@ -537,8 +537,9 @@ void TestCliPlan::credentials_file_gives_devices_their_pairs()
 {
     QFETCH(QByteArray, credentials);
     QVERIFY(start({ plc_device(), scale_device() }));
+    // Both devices change: each is written with its own pair.
     const QString path = write_file(
-        "plant.csv", "hardware_address,name\n0a1b2c3d4e5f,Line 3\n0a1b2c3d4e60,Silo\n");
+        "plant.csv", "hardware_address,name\n0a1b2c3d4e5f,Press L3\n0a1b2c3d4e60,Silo\n");
     const QString pairs = write_file("pairs.csv", credentials);
     QVERIFY(QFile::setPermissions(pairs, QFile::ReadOwner | QFile::WriteOwner));
 
@@ -549,9 +550,12 @@ void TestCliPlan::credentials_file_gives_devices_their_pairs()
 
     const Process_run plan = run_cli({ "plan", path, "--credentials", pairs, "--json" });
     QCOMPARE(plan.exit_code, 5);
-    const Process_run apply = run_cli({ "apply", path, "--credentials", pairs, "--wait", "5" });
+    const Process_run apply
+        = run_cli({ "apply", path, "--credentials", pairs, "--wait", "5", "--yes" });
     QCOMPARE(apply.exit_code, 0);
     QVERIFY2(apply.out.contains("Scale: changed (name)"), qPrintable(apply.out + apply.err));
+    QCOMPARE(
+        m_emulator->device_state(plc_mac).value("name").toString(), QStringLiteral("Press L3"));
     QCOMPARE(m_emulator->device_state(scale_mac).value("name").toString(), QStringLiteral("Silo"));
     // The pair the device keeps is its own, not the factory's.
     QCOMPARE(
