@@ -41,6 +41,9 @@ std::optional<QString> field_refusal(const QString &name, const QString &kind)
 {
     if (plan_field_names().contains(name))
         return std::nullopt;
+    if (name.isEmpty())
+        return QStringLiteral("a %1 without a name (the fields are %2)")
+            .arg(kind, plan_field_names().join(QStringLiteral(", ")));
     if (secret_fields.contains(name))
         return QStringLiteral("%1 \"%2\": passwords never go in a plan; give them with "
                               "--credentials FILE")

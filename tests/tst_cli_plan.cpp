@@ -490,7 +490,12 @@ void TestCliPlan::changes_no_device_can_take_are_refused_before_any_write_data()
         << QByteArray("hardware_address,name,address\n0a1b2c3d4e64,Odd,\n"
                       "0a1b2c3d4e5f,Line 3,192.168.1.60\n")
         << QString("3: address 192.168.1.60 is planned for 0A-1B-2C-3D-4E-5F, but 192.168.1.60 "
-                   "(0A-1B-2C-3D-4E-63), which is not in the plan, holds it");
+                   "(0A-1B-2C-3D-4E-63) holds it, and the plan writes nothing to it");
+    QTest::newRow("an address that a device of the plan holds and refuses the read")
+        << QByteArray("hardware_address,name,address\n0a1b2c3d4e60,Silo,\n"
+                      "0a1b2c3d4e5f,Line 3,192.168.1.73\n")
+        << QString("3: address 192.168.1.73 is planned for 0A-1B-2C-3D-4E-5F, but 192.168.1.73 "
+                   "(0A-1B-2C-3D-4E-60) holds it, and the plan writes nothing to it");
     QTest::newRow("an address that a device of the plan keeps")
         << QByteArray("hardware_address,name,address\n0a1b2c3d4e63,Spare L4,\n"
                       "0a1b2c3d4e5f,Line 3,192.168.1.60\n")
@@ -511,7 +516,7 @@ void TestCliPlan::changes_no_device_can_take_are_refused_before_any_write()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
-    QVERIFY(start({ plc_device(), spare_device(), odd_device() }));
+    QVERIFY(start({ plc_device(), spare_device(), odd_device(), scale_device() }));
     const QString path = write_file("plant.csv", content);
     for (const QStringList &arguments :
         { QStringList { "plan", path }, QStringList { "apply", path, "--yes" } }) {
