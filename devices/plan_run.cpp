@@ -116,9 +116,8 @@ void Plan_run::make_groups()
         if (group == m_groups.end()) {
             m_groups.push_back(std::make_unique<Pair_group>());
             m_groups.back()->pair = pair;
-            // Made here, not in the reading thread: the engine puts its pair in force.
-            m_groups.back()->engine = std::make_unique<Fleet_engine>(
-                pair.user, pair.password, m_wait_seconds, Fleet_hooks { {}, m_hooks.cancelled });
+            m_groups.back()->engine
+                = std::make_unique<Fleet_engine>(pair.user, pair.password, m_wait_seconds, m_hooks);
             group = m_groups.end() - 1;
         }
         (*group)->members.append(int(m_results.size()));
