@@ -1,7 +1,8 @@
 # bash completion for vesk-finder-cli
 # Completes commands, each command's options and the words its options take, the backup
-# file of restore, and the folder that backup and restore take with --all, --name or --in.
-# Devices are not completed: naming them would take a search on the network for every Tab.
+# file of restore, the folder that backup and restore take with --all, --name or --in, the
+# plan file of plan and apply, and the file of --credentials. Devices are not completed:
+# naming them would take a search on the network for every Tab.
 
 _vesk_finder_cli_options()
 {
@@ -20,6 +21,9 @@ _vesk_finder_cli_options()
         factory-reset) echo "--yes $common_write" ;;
         assign) echo "--from --mask --gateway $fleet_write $common_write" ;;
         restart | restore) echo "$fleet_write $common_write" ;;
+        export) echo "--json $fleet $common_device" ;;
+        plan) echo "--credentials --json $common_device" ;;
+        apply) echo "--yes --credentials --json $common_write" ;;
         credentials) echo "$common_write" ;;
     esac
 }
@@ -64,7 +68,7 @@ _vesk_finder_cli()
         cword=$COMP_CWORD
     fi
 
-    local commands="list show set serial restart factory-reset credentials assign backup restore help"
+    local commands="list show set serial restart factory-reset credentials assign backup restore export plan apply help"
     if ((cword == 1)); then
         _vesk_finder_cli_reply "$commands --help --version"
         return
@@ -84,6 +88,11 @@ _vesk_finder_cli()
             _vesk_finder_cli_reply "udp tcp-client udp-server tcp-server httpd-client"
             return
             ;;
+        --credentials)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            return
+            ;;
         --user | --wait | --ip | --mask | --gateway | --name | --from | --in)
             # A value of the user's own.
             return
@@ -96,6 +105,14 @@ _vesk_finder_cli()
     fi
     if [[ $cur == -* ]]; then
         _vesk_finder_cli_reply "$(_vesk_finder_cli_options "$command")"
+        return
+    fi
+    # The one argument of plan and apply is the plan file.
+    if [[ $command == plan || $command == apply ]]; then
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -f -X '!*.csv' -- "$cur"
+            compgen -f -X '!*.json' -- "$cur"
+            compgen -d -- "$cur")
         return
     fi
     local fleet arguments
