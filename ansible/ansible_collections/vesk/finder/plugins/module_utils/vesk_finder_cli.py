@@ -9,6 +9,7 @@ from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
 import json
+import os
 import re
 
 CLI_NAME = 'vesk-finder-cli'
@@ -92,6 +93,8 @@ class VeskFinderCli:
     def __init__(self, module):
         self.module = module
         self.path = module.params.get('cli_path') or module.get_bin_path(CLI_NAME, required=True)
+        if not (os.path.isfile(self.path) and os.access(self.path, os.X_OK)):
+            module.fail_json(msg='%s is not an executable file on this host' % self.path)
 
     def run(self, arguments, environ_update=None):
         """Runs the tool; returns its exit status and the JSON it printed.
