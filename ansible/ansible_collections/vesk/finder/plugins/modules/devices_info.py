@@ -20,7 +20,7 @@ description:
     read. A device that refused or did not answer does not fail the task; its C(result)
     says so.
 author:
-  - The VESK Finder developers
+  - VESK Finder developers (@vesk)
 options:
   name:
     description:

@@ -24,7 +24,7 @@ description:
     I(tolerate). The other devices are still worked.
   - A value no device can take fails the task before anything is sent to any device.
 author:
-  - The VESK Finder developers
+  - VESK Finder developers (@vesk)
 options:
   devices:
     description:
