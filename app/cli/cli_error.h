@@ -14,6 +14,8 @@ enum Exit_code {
     exit_credentials_refused = 2,
     exit_bad_input = 3,
     exit_not_confirmed = 4,
+    // plan: the plant does not yet hold what the plan says.
+    exit_changes_pending = 5,
     // Ctrl-C during a command on many devices, before anything was written.
     exit_interrupted = 130,
 };

@@ -166,7 +166,7 @@ QList<Command> all_commands()
 {
     return { list_command(), show_command(), set_command(), serial_command(), restart_command(),
         factory_reset_command(), credentials_command(), assign_command(), backup_command(),
-        restore_command() };
+        restore_command(), export_command(), plan_command(), apply_command() };
 }
 
 namespace {
@@ -199,6 +199,7 @@ const QString exit_status_text = QStringLiteral(
     "  2  credentials refused\n"
     "  3  bad input; nothing was sent\n"
     "  4  written but not confirmed (no answer afterwards, or read back otherwise)\n"
+    "  5  plan: changes are pending (the plant does not match the plan yet)\n"
     "  130  interrupted before anything was written (commands on many devices)\n"
     "On many devices (--all, --name, --in) the status is the worst of theirs.\n");
 

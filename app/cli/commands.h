@@ -27,6 +27,12 @@ Command assign_command();
 // restore: the settings of a backup file written to a device.
 Command restore_command();
 
+// Plans: export prints the plant as a plan, plan shows what a plan file would change, apply
+// writes only that.
+Command export_command();
+Command plan_command();
+Command apply_command();
+
 // The runs on many devices (--all, --name, --in): show prints every record, backup saves
 // one file per device named by its hardware address, restore writes each device from its
 // own file, serial and restart act on each, assign gives consecutive addresses in

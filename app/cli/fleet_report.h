@@ -15,6 +15,10 @@
 // the run between phases.
 std::unique_ptr<Fleet_engine> engine_for(const Command_input &input, bool writes);
 
+// The progress line and Ctrl-C, for an engine (or a plan's run) the command sets up itself.
+// Ctrl-C from here on stops the run between phases.
+Fleet_hooks command_hooks();
+
 // Throws Cli_error(exit_bad_input) unless --yes is given for a write to several devices.
 void check_confirmed_by_user(const Command_input &input, int devices, const QString &what);
 

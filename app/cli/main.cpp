@@ -12,6 +12,8 @@
 //   write_commands    set, serial, restart, factory-reset, credentials, assign, restore
 //   fleet_commands    the same on many devices (--all, --name, --in)
 //   fleet_report      the fleet engine set up from the options; results as lines or JSON
+//   plan_commands     export, plan, apply: the plant as a plan, and a plan carried out
+//   plan_report       plans and their results as CSV, lines or JSON
 //   input_checks      what the user typed, checked before anything is sent
 //   output_formats    the list and the settings record as text, JSON and CSV
 //   credentials       the user name and password, from the environment or a prompt

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "credentials_file.h"
+#include "fleet_engine.h"
+#include "plan_difference.h"
+#include "plan_file.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// What became of one device of a plan.
+struct Plan_result
+{
+    enum class Outcome {
+        unchanged, // it already holds what the plan says
+        changes, // read, and the plan would change it (nothing written yet)
+        changed, // written and read back as planned
+        not_found, // no device answered the search with its hardware address
+        refused, // it refused the pair it was read with
+        no_answer, // it answered the search but not the read
+        not_confirmed, // written, but not seen as planned afterwards
+        not_written, // its hardware address answers from two addresses
+    };
+
+    Planned_device row;
+    std::optional<Discovered_device> device; // as the search found it
+    Outcome outcome = Outcome::not_found;
+    QString detail; // why, or what was found instead
+    QString now_at; // the address it answered from after a write, when that is new
+    Device_change change; // what the plan changes (or changed) on it
+};
+
+// "unchanged", "changes", "not found", ...: the outcome as a result's word.
+QString plan_outcome_word(Plan_result::Outcome outcome);
+
+// A plan carried out against the plant: one search finds the plan's devices, they are read
+// together (one batch for each pair of credentials in use), and each one's change is worked
+// out and checked; apply then sends each device that differs only the frames its change
+// needs, and confirms them by reading them back, as the fleet engine does for every write.
+class Plan_run
+{
+public:
+    // The pair to read and write a device with, by its hardware address.
+    using Pair_source = std::function<Device_pair(const QString &hardware_hex)>;
+
+    Plan_run(const Plan &plan, const Pair_source &pairs, int wait_seconds,
+        const Fleet_hooks &hooks = {});
+    ~Plan_run();
+    Plan_run(const Plan_run &) = delete;
+    Plan_run &operator=(const Plan_run &) = delete;
+
+    // The search and the reads; each device ends unchanged, with changes, or failed. Throws
+    // Device_failure before anything is written: port_taken; cancelled; bad_value
+    // "FILE:LINE: why" when a change cannot be written (plan_difference.h).
+    void read_plant();
+    // The devices that apply would write.
+    int devices_to_write() const;
+    // Writes the changes and confirms them: each device with changes ends changed or not
+    // confirmed.
+    void apply();
+
+    const QList<Plan_result> &results() const { return m_results; }
+
+private:
+    struct Pair_group;
+
+    void find_devices(const Device_search &search);
+    void read_group(Pair_group &group);
+    void check_changes(const Device_search &search) const;
+    void tell(const QString &text) const;
+
+    Plan m_plan;
+    Pair_source m_pairs;
+    int m_wait_seconds;
+    Fleet_hooks m_hooks;
+    QList<Plan_result> m_results;
+    std::vector<std::unique_ptr<Pair_group>> m_groups;
+};
