@@ -18,7 +18,8 @@ description:
     module on one host of each segment.
   - Returns every selected device with its settings, or with the reason they could not be
     read. A device that refused or did not answer does not fail the task; its C(result)
-    says so.
+    says so. When no device matches, I(devices) is empty; when the search itself cannot
+    run (another program holds the discovery port), the task fails.
 author:
   - VESK Finder developers (@vesk)
 options:
@@ -86,7 +87,7 @@ EXAMPLES = r'''
 RETURN = r'''
 devices:
   description:
-    - One entry per device found, in the tool's order, with the keys of
+    - One entry per device found, in the tool's order (none when no device matches), with the keys of
       C(vesk-finder-cli show --json). The settings' keys are there only for a device whose
       settings were read (C(result) C(done)).
   returned: always
@@ -158,6 +159,14 @@ def show_arguments(params):
     return arguments
 
 
+def nothing_matched(document):
+    """Whether the tool found no device to show: an empty list, not a failure.
+
+    The tool tells it only by its message; a taken discovery port has the same status."""
+    return (isinstance(document, dict) and document.get('exit_status') == 1
+            and str(document.get('error', '')).startswith('no device'))
+
+
 def main():
     module = AnsibleModule(
         argument_spec=dict(
@@ -176,6 +185,8 @@ def main():
     if module.params['password'] is not None:
         environment['VESK_PASSWORD'] = module.params['password']
     rc, document, stderr = cli.run(show_arguments(module.params), environment)
+    if nothing_matched(document):
+        module.exit_json(changed=False, devices=[], msg=document['error'])
     cli.fail_on_command_error(rc, document, stderr)
     if not isinstance(document, list):
         document = [document]

@@ -347,7 +347,10 @@ def main():
     cli = VeskFinderCli(module)
     rc, document, stderr = cli.run(tool_arguments(module))
     cli.fail_on_command_error(rc, document, stderr)
-    devices = document.get('devices', [])
+    if not isinstance(document, dict) or not isinstance(document.get('devices'), list):
+        module.fail_json(msg='%s printed no list of devices (exit status %d)' % (cli.path, rc),
+                         rc=rc, stderr=stderr)
+    devices = document['devices']
     if module.check_mode:
         changed = bool(document.get('pending'))
     else:
