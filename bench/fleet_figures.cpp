@@ -27,6 +27,7 @@ constexpr double assign_slow_goal_s = 15.0;
 constexpr double cpu_goal_s = 1.0;
 constexpr double memory_goal_mb = 60.0;
 constexpr int comes_back_after_ms = 3000;
+constexpr double plan_goal_ratio = 1.3;
 
 struct Child_run
 {
@@ -87,10 +88,17 @@ Fleet_figures figures(const QString &what, int devices, const Child_run &run, do
     f.cpu_s = run.cpu_s;
     f.peak_mb = run.peak_mb;
     f.goal_wall_s = goal_s;
-    const QJsonArray results = QJsonDocument::fromJson(run.out).array();
+    // An array of results, or plan's and apply's object that holds one.
+    const QJsonDocument document = QJsonDocument::fromJson(run.out);
+    const QJsonArray results = document.isObject()
+        ? document.object().value(QStringLiteral("devices")).toArray()
+        : document.array();
     f.accounted = int(results.size());
-    for (const QJsonValue &value : results)
-        f.done += value.toObject().value(QStringLiteral("result")).toString() == "done";
+    for (const QJsonValue &value : results) {
+        const QString result = value.toObject().value(QStringLiteral("result")).toString();
+        f.done += result == "done" || result == "changed" || result == "unchanged"
+            || result == "changes";
+    }
     return f;
 }
 
@@ -110,8 +118,86 @@ QJsonArray spelled_out(int devices, int comes_back_ms)
     return array;
 }
 
+// A plan for the devices of spelled_out(): as they are, or each with the address (and mask
+// and gateway) that assign_all gives it.
+QByteArray fleet_plan(int devices, bool changed)
+{
+    QByteArray plan = "hardware_address,name,ip_allocation,address,subnet_mask,default_gateway\n";
+    for (int index = 0; index < devices; ++index) {
+        const int number = index + 1;
+        const QString address = changed
+            ? QStringLiteral("10.200.%1.%2").arg(number / 256).arg(number % 256)
+            : QStringLiteral("127.10.%1.%2").arg(index / 250).arg(index % 250 + 1);
+        const QString network = changed
+            ? QStringLiteral("255.255.0.0,0.0.0.0")
+            : QStringLiteral("255.255.255.0,127.10.%1.1").arg(index / 250);
+        plan += QStringLiteral("020000%1,Device-%2,static,%3,%4\n")
+                    .arg(number, 6, 16, QLatin1Char('0'))
+                    .arg(number, 4, 10, QLatin1Char('0'))
+                    .arg(address, network)
+                    .toUtf8();
+    }
+    return plan;
+}
+
+QString written_file(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(content);
+    return file.fileName();
+}
+
+int write_frames(const Emulator_process &emulator)
+{
+    int count = 0;
+    for (const QJsonObject &frame : emulator.frames_in()) {
+        const int code = frame.value(QStringLiteral("code")).toInt();
+        count += code == 4 || code == 5 || code == 6;
+    }
+    return count;
+}
+
+// The devices' gateways lie outside the new subnet: assign refuses to keep them.
 const QStringList assign_all { "assign", "--all", "--from", "10.200.0.1", "--mask", "255.255.0.0",
-    "--wait", "60", "--yes", "--json" };
+    "--gateway", "0.0.0.0", "--wait", "60", "--yes", "--json" };
+
+// list, then plan and apply of a plan that changes every device, and apply of one that
+// changes none, which must send no write frame. The goals: plan and the unchanged apply
+// within 1.3x list, the changing apply within assign --all's time.
+QList<Fleet_figures> measure_plans(int devices, const QList<Fleet_figures> &before)
+{
+    QList<Fleet_figures> all;
+    double assign_s = 0;
+    for (const Fleet_figures &f : before) {
+        if (f.what == QLatin1String("assign --all, back at once"))
+            assign_s = f.wall_s;
+    }
+    QTemporaryDir dir;
+    const QString unchanged
+        = written_file(dir, QStringLiteral("unchanged.csv"), fleet_plan(devices, false));
+    const QString changed
+        = written_file(dir, QStringLiteral("changed.csv"), fleet_plan(devices, true));
+    Emulator_process emulator(spelled_out(devices, 0));
+    if (!emulator.started())
+        return all;
+    const Child_run list = run_tool({ "list", "--json" });
+    Fleet_figures listed = figures(QStringLiteral("list --json"), devices, list, 0);
+    listed.accounted = listed.done = int(QJsonDocument::fromJson(list.out).array().size());
+    listed.reference = true;
+    all << listed;
+    all << figures(QStringLiteral("plan, every device changes"), devices,
+        run_tool({ "plan", changed, "--json" }), plan_goal_ratio * list.wall_s);
+    emulator.clear_log();
+    Fleet_figures same = figures(QStringLiteral("apply, nothing changes"), devices,
+        run_tool({ "apply", unchanged, "--json" }), plan_goal_ratio * list.wall_s);
+    same.what += QStringLiteral(" (%1 write frames)").arg(write_frames(emulator));
+    all << same;
+    all << figures(QStringLiteral("apply, every device changes"), devices,
+        run_tool({ "apply", changed, "--yes", "--wait", "60", "--json" }), assign_s);
+    return all;
+}
 
 } // namespace
 
@@ -139,11 +225,13 @@ QList<Fleet_figures> measure_fleet(int devices, int single_devices)
                                      : QStringLiteral("assign --all, back at once"),
             devices, run_tool(assign_all), comes_back_ms ? assign_slow_goal_s : assign_goal_s);
     }
+    all += measure_plans(devices, all);
     {
         Emulator_process emulator({}, single_devices);
         if (!emulator.started())
             return all;
-        QStringList named { "assign", "--from", "10.200.0.1", "--mask", "255.255.0.0" };
+        QStringList named { "assign", "--from", "10.200.0.1", "--mask", "255.255.0.0", "--gateway",
+            "0.0.0.0" };
         for (int number = 1; number <= single_devices; ++number)
             named << QStringLiteral("020000%1").arg(number, 6, 16, QLatin1Char('0'));
         const Child_run run = run_tool(named);
@@ -166,8 +254,10 @@ void print_fleet(const QList<Fleet_figures> &all)
     for (const Fleet_figures &f : all) {
         std::printf("  %-40s %-7d %-9d %-6d %-5d %-8.2f %-7.3f %-8.1f ", qPrintable(f.what),
             f.devices, f.accounted, f.done, f.exit_code, f.wall_s, f.cpu_s, f.peak_mb);
-        if (f.goal_wall_s > 0)
-            std::printf("wall < %.0f s: %s; CPU: %s; memory: %s; accounted: %s\n", f.goal_wall_s,
+        if (f.reference)
+            std::printf("the reference of the goals below\n");
+        else if (f.goal_wall_s > 0)
+            std::printf("wall < %.2f s: %s; CPU: %s; memory: %s; accounted: %s\n", f.goal_wall_s,
                 f.wall_s < f.goal_wall_s ? "met" : "MISSED",
                 f.cpu_s < cpu_goal_s ? "met" : "MISSED",
                 f.peak_mb < memory_goal_mb ? "met" : "MISSED",

@@ -16,10 +16,12 @@ struct Fleet_figures
     double cpu_s = 0; // user and system time of the command's process
     double peak_mb = 0; // its peak resident memory
     double goal_wall_s = 0; // 0: no goal (the old path, for comparison)
+    bool reference = false; // the figure that others' goals are set from
 };
 
 // Runs show --all --json, backup --all, assign --all (devices back at once, then each
-// silent for 3 s after its write) against `devices` emulated devices, and assign of
-// `single_devices` named devices, the path of one device after another.
+// silent for 3 s after its write), list, plan and apply of a plan that changes every
+// device, and apply of one that changes none, against `devices` emulated devices, and
+// assign of `single_devices` named devices, the path of one device after another.
 QList<Fleet_figures> measure_fleet(int devices, int single_devices);
 void print_fleet(const QList<Fleet_figures> &all);

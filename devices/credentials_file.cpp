@@ -85,7 +85,8 @@ Credentials_file Credentials_file::read(const QString &path)
         const QString hex = hardware_hex_of(hardware);
         if (hex.isEmpty())
             refuse(where(row),
-                QStringLiteral("hardware_address \"%1\": not a hardware address").arg(hardware));
+                QStringLiteral("hardware_address \"%1\": not a hardware address")
+                    .arg(cell_in_message(hardware)));
         if (file.m_pairs.contains(hex))
             refuse(where(row),
                 QStringLiteral("hardware address %1 is listed twice")

@@ -169,3 +169,13 @@ QString csv_cell(const QString &text)
         return text;
     return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
+
+QString cell_in_message(const QString &cell)
+{
+    QString text = cell;
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    }
+    return text;
+}

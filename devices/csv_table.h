@@ -27,3 +27,7 @@ QList<Csv_row> read_csv(const QByteArray &content, const QString &source);
 // A cell as CSV writes it: quoted when it holds a separator, a quote, a line end or
 // spaces at either end.
 QString csv_cell(const QString &text);
+
+// A cell as a message quotes it: a control character would break the line or drive the
+// terminal, so each shows as a question mark.
+QString cell_in_message(const QString &cell);

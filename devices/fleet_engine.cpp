@@ -195,6 +195,9 @@ QList<Fleet_result> Fleet_engine::read(const QList<Discovered_device> &devices)
 void Fleet_engine::send_settings(
     const QList<Fleet_result> &results, const QList<Fleet_write> &writes)
 {
+    // The frames authenticate with the pair in force when they are built: another engine
+    // may have put its own in force since.
+    put_pair_in_force();
     QStringList frames;
     for (const Fleet_write &write : writes) {
         const Discovered_device &device = results.at(write.result).device;
@@ -215,12 +218,12 @@ void Fleet_engine::send_settings(
         }
     }
     tell(QStringLiteral("writing %1 devices").arg(writes.size()));
-    put_pair_in_force();
     Batch_exchange().send_settings(batch_devices_of(results, writes), frames);
 }
 
 void Fleet_engine::send_serial(const QList<Fleet_result> &results, const QList<Fleet_write> &writes)
 {
+    put_pair_in_force();
     QStringList frames;
     for (const Fleet_write &write : writes) {
         const Settings_record &wanted = write.wanted;
@@ -230,18 +233,17 @@ void Fleet_engine::send_serial(const QList<Fleet_result> &results, const QList<F
             wanted.baud_index, wanted.mode_index, wanted.flow_index));
     }
     tell(QStringLiteral("writing %1 devices").arg(writes.size()));
-    put_pair_in_force();
     Batch_exchange().send(batch_devices_of(results, writes), frames);
 }
 
 void Fleet_engine::send_command(
     const QList<Fleet_result> &results, const QList<Fleet_write> &writes, Command_code code)
 {
+    put_pair_in_force();
     QStringList frames;
     for (const Fleet_write &write : writes)
         frames.append(build_command_frame(results.at(write.result).device.hardware_hex, code));
     tell(QStringLiteral("sending to %1 devices").arg(writes.size()));
-    put_pair_in_force();
     Batch_exchange().send(batch_devices_of(results, writes), frames);
 }
 

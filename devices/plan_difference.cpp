@@ -29,11 +29,12 @@ Settings_record applied(const Planned_device &row, Settings_record record)
         record.name = *row.name;
     if (row.dhcp)
         record.dhcp = *row.dhcp;
-    if (row.address)
+    // With DHCP the network gives the address, mask and gateway: the device's stay as they are.
+    if (row.address && !record.dhcp)
         record.address = *row.address;
-    if (row.subnet_mask)
+    if (row.subnet_mask && !record.dhcp)
         record.subnet_mask = *row.subnet_mask;
-    if (row.default_gateway)
+    if (row.default_gateway && !record.dhcp)
         record.default_gateway = *row.default_gateway;
     if (row.baud_rate) {
         record.baud_rate = *row.baud_rate;
@@ -106,13 +107,15 @@ Device_change plan_change(const Plan &plan, const Planned_device &row, const Set
 void check_planned_addresses(
     const Plan &plan, const QList<Planned_change> &changes, const QList<Discovered_device> &listed)
 {
-    QSet<QString> planned_hardware;
-    for (const Planned_device &row : plan.devices)
-        planned_hardware.insert(row.hardware_hex);
-    QHash<QString, const Discovered_device *> outside;
+    // The devices this plan writes nothing to stay where they are: those outside it, and
+    // those of it that could not be read.
+    QSet<QString> read_hardware;
+    for (const Planned_change &change : changes)
+        read_hardware.insert(change.row->hardware_hex);
+    QHash<QString, const Discovered_device *> staying;
     for (const Discovered_device &device : listed) {
-        if (!planned_hardware.contains(device.hardware_hex))
-            outside.insert(device.address, &device);
+        if (!read_hardware.contains(device.hardware_hex))
+            staying.insert(device.address, &device);
     }
     // Where each device of the plan ends, static ones only: with DHCP the network decides.
     QHash<QString, QList<const Planned_change *>> ends_at;
@@ -126,10 +129,10 @@ void check_planned_addresses(
             = !wanted.dhcp && (wanted.address != change.found->address || change.found->dhcp);
         if (!moves)
             continue;
-        if (const Discovered_device *holder = outside.value(wanted.address))
+        if (const Discovered_device *holder = staying.value(wanted.address))
             refuse(plan.where(*change.row),
-                QStringLiteral("address %1 is planned for %2, but %3, which is not in the plan, "
-                               "holds it")
+                QStringLiteral("address %1 is planned for %2, but %3 holds it, and the plan "
+                               "writes nothing to it")
                     .arg(wanted.address, hardware_address_display(change.row->hardware_hex),
                         device_label(*holder)));
         for (const Planned_change *other : ends_at.value(wanted.address)) {

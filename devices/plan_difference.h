@@ -51,6 +51,7 @@ struct Planned_change
 
 // Throws Device_failure (bad_value) "FILE:LINE: why" when a device of the plan is to move
 // to an address that another device of the plan is to hold too, or that a device the search
-// listed outside the plan holds.
+// listed holds and the plan writes nothing to (one outside the plan, or one that could not
+// be read).
 void check_planned_addresses(
     const Plan &plan, const QList<Planned_change> &changes, const QList<Discovered_device> &listed);

@@ -26,6 +26,11 @@ const QStringList secret_fields { QStringLiteral("user"), QStringLiteral("userna
     throw Device_failure(Device_failure::Kind::bad_value, QStringLiteral("%1: %2").arg(where, why));
 }
 
+QString shown(const QString &value)
+{
+    return cell_in_message(value);
+}
+
 QString where_of(const QString &source, int line)
 {
     return QStringLiteral("%1:%2").arg(source).arg(line);
@@ -36,12 +41,15 @@ std::optional<QString> field_refusal(const QString &name, const QString &kind)
 {
     if (plan_field_names().contains(name))
         return std::nullopt;
+    if (name.isEmpty())
+        return QStringLiteral("a %1 without a name (the fields are %2)")
+            .arg(kind, plan_field_names().join(QStringLiteral(", ")));
     if (secret_fields.contains(name))
         return QStringLiteral("%1 \"%2\": passwords never go in a plan; give them with "
                               "--credentials FILE")
-            .arg(kind, name);
+            .arg(kind, shown(name));
     return QStringLiteral("unknown %1 \"%2\" (the fields are %3)")
-        .arg(kind, name, plan_field_names().join(QStringLiteral(", ")));
+        .arg(kind, shown(name), plan_field_names().join(QStringLiteral(", ")));
 }
 
 // A whole non-negative number; nothing otherwise.
@@ -106,13 +114,6 @@ public:
     {
         if (m_device.hardware_hex.isEmpty())
             refuse(m_where, QStringLiteral("no hardware_address: every row names its device"));
-        const Planned_device &d = m_device;
-        // Whole static settings are checked here; others once the device's own are known.
-        if (d.dhcp == false && d.address && d.subnet_mask && d.default_gateway) {
-            if (const auto refusal
-                = ip_settings_refusal(*d.address, *d.subnet_mask, *d.default_gateway))
-                refuse(m_where, *refusal);
-        }
         return m_device;
     }
 
@@ -121,7 +122,7 @@ private:
         const QString &field, const QString &value, const std::optional<QString> &refusal)
     {
         if (refusal)
-            refuse(m_where, QStringLiteral("%1 \"%2\": %3").arg(field, value, *refusal));
+            refuse(m_where, QStringLiteral("%1 \"%2\": %3").arg(field, shown(value), *refusal));
         return value;
     }
 
@@ -139,14 +140,15 @@ private:
                 QStringLiteral(
                     "hardware_address \"%1\": not a hardware address (00:11:22:33:44:55, "
                     "00-11-22-33-44-55 or 001122334455)")
-                    .arg(value));
+                    .arg(shown(value)));
     }
 
     bool allocation(const QString &value)
     {
         const QString word = value.toLower();
         if (word != QLatin1String("dhcp") && word != QLatin1String("static"))
-            refuse(m_where, QStringLiteral("ip_allocation \"%1\": not dhcp or static").arg(value));
+            refuse(m_where,
+                QStringLiteral("ip_allocation \"%1\": not dhcp or static").arg(shown(value)));
         return word == QLatin1String("dhcp");
     }
 
@@ -156,7 +158,7 @@ private:
         if (!rate || *rate == 0)
             refuse(m_where,
                 QStringLiteral("baud_rate \"%1\": not a rate (%2)")
-                    .arg(value, baud_rate_words().join(QStringLiteral(" or "))));
+                    .arg(shown(value), baud_rate_words().join(QStringLiteral(" or "))));
         return *rate;
     }
 
@@ -165,7 +167,8 @@ private:
         const auto index = choice_index(words, value);
         if (!index)
             refuse(m_where,
-                QStringLiteral("%1 \"%2\": not one of %3").arg(field, value, words.join(u'|')));
+                QStringLiteral("%1 \"%2\": not one of %3")
+                    .arg(field, shown(value), words.join(u'|')));
         return *index;
     }
 
@@ -209,7 +212,7 @@ Plan csv_plan(const QByteArray &content, const QString &source)
         if (const auto refusal = field_refusal(name, QStringLiteral("column")))
             refuse(where, *refusal);
         if (columns.contains(name))
-            refuse(where, QStringLiteral("column \"%1\" is there twice").arg(name));
+            refuse(where, QStringLiteral("column \"%1\" is there twice").arg(shown(name)));
         columns.append(name);
     }
     if (!columns.contains(hardware_field))
@@ -272,7 +275,7 @@ QString json_text(const QJsonValue &value, const QString &where, const QString &
         return value.toString();
     if (value.isDouble())
         return QString::number(value.toDouble(), 'g', 17);
-    refuse(where, QStringLiteral("\"%1\": not a text or a number").arg(key));
+    refuse(where, QStringLiteral("\"%1\": not a text or a number").arg(shown(key)));
 }
 
 Plan json_plan(const QByteArray &content, const QString &source)

@@ -44,8 +44,10 @@ QStringList plan_field_names();
 // The plan in the text: JSON when it starts with "[" or "{", CSV otherwise (csv_table.h).
 // Throws Device_failure (bad_value) "SOURCE:LINE: why" on the first thing wrong: a value
 // that its check refuses, a row without a hardware address, an unknown or repeated column
-// (a user or password one above all), a hardware address planned twice, one address planned
-// for two devices, or static IP settings given whole that no device can work with.
+// (a user or password one above all), a hardware address planned twice, or one address
+// planned for two devices. The IP settings as a whole are checked against what the device
+// holds (plan_difference.h): a row that repeats a device's settings writes nothing, and is
+// taken as it is.
 Plan read_plan(const QByteArray &content, const QString &source);
 
 // The same from a file, read only where the user pointed: a link, a folder, a FIFO or a

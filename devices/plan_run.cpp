@@ -2,7 +2,6 @@
 
 #include "device_failure.h"
 #include "device_search.h"
-#include "shared_texts.h"
 
 #include <algorithm>
 
@@ -174,10 +173,6 @@ void Plan_run::apply()
             if (result.change.settings_frame)
                 settings.append(write);
         }
-        // The frames carry the pair in force, which the engine of the last group read left
-        // behind: each group's frames need its own.
-        set_current_username(group->pair.user);
-        set_current_password(group->pair.password);
         // The serial settings first: the settings frame may move a device to another address.
         if (!serial.isEmpty())
             group->engine->send_serial(group->fleet, serial);

@@ -1,6 +1,6 @@
 # bash completion for vesk-finder-cli
-# Completes commands, each command's options and the words its options take, and the
-# backup file of restore. Devices are not completed: naming them would take a search on
+# Completes commands, each command's options and the words its options take, the backup
+# file of restore, the plan file of plan and apply and the file of --credentials. Devices are not completed: naming them would take a search on
 # the network for every Tab.
 
 _vesk_finder_cli_options()
@@ -21,6 +21,9 @@ _vesk_finder_cli_options()
         assign) echo "--from --mask --gateway $fleet_write $common_write" ;;
         restart | restore) echo "$fleet_write $common_write" ;;
         credentials) echo "$common_write" ;;
+        export) echo "--json $fleet $common_device" ;;
+        plan) echo "--credentials --json $common_device" ;;
+        apply) echo "--yes --credentials --json $common_write" ;;
     esac
 }
 
@@ -43,7 +46,7 @@ _vesk_finder_cli()
         cword=$COMP_CWORD
     fi
 
-    local commands="list show set serial restart factory-reset credentials assign backup restore help"
+    local commands="list show set serial restart factory-reset credentials assign backup restore export plan apply help"
     if ((cword == 1)); then
         _vesk_finder_cli_reply "$commands --help --version"
         return
@@ -63,6 +66,11 @@ _vesk_finder_cli()
             _vesk_finder_cli_reply "udp tcp-client udp-server tcp-server httpd-client"
             return
             ;;
+        --credentials)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            return
+            ;;
         --user | --wait | --ip | --mask | --gateway | --name | --from | --in)
             # A value of the user's own.
             return
@@ -75,6 +83,14 @@ _vesk_finder_cli()
     fi
     if [[ $cur == -* ]]; then
         _vesk_finder_cli_reply "$(_vesk_finder_cli_options "$command")"
+        return
+    fi
+    # The one argument of plan and apply is the plan file.
+    if [[ $command == plan || $command == apply ]]; then
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -f -X '!*.csv' -- "$cur"
+            compgen -f -X '!*.json' -- "$cur"
+            compgen -d -- "$cur")
         return
     fi
     # The second argument of restore is the backup file.
