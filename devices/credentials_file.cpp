@@ -25,7 +25,7 @@ const QStringList header { QStringLiteral("hardware_address"), QStringLiteral("u
     throw Device_failure(Device_failure::Kind::bad_value, QStringLiteral("%1: %2").arg(where, why));
 }
 
-// As ssh treats a private key: any permission for the group or others, or another owner,
+// As with a private key: any permission for the group or others, or another owner,
 // and the passwords in it may already be known.
 void check_private(const QString &path)
 {

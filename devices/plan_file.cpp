@@ -235,17 +235,23 @@ Plan csv_plan(const QByteArray &content, const QString &source)
     return plan;
 }
 
-// The line each object of the top-level array starts on: QJsonDocument keeps no positions.
-QList<int> object_lines(const QByteArray &content)
+// The line each item of the top-level array starts on: QJsonDocument keeps no positions.
+QList<int> item_lines(const QByteArray &content)
 {
     QList<int> lines;
     int line = 1;
     int depth = 0;
     bool in_string = false;
+    bool item_next = false;
     for (qsizetype i = 0; i < content.size(); ++i) {
         const char c = content.at(i);
         if (c == '\n')
             ++line;
+        if (item_next && depth == 1 && c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+            item_next = false;
+            if (c != ']')
+                lines.append(line);
+        }
         if (in_string) {
             if (c == '\\')
                 ++i;
@@ -254,11 +260,12 @@ QList<int> object_lines(const QByteArray &content)
         } else if (c == '"') {
             in_string = true;
         } else if (c == '[' || c == '{') {
-            if (c == '{' && depth == 1)
-                lines.append(line);
+            item_next = depth == 0;
             ++depth;
         } else if (c == ']' || c == '}') {
             --depth;
+        } else if (c == ',' && depth == 1) {
+            item_next = true;
         }
     }
     return lines;
@@ -290,7 +297,7 @@ Plan json_plan(const QByteArray &content, const QString &source)
         refuse(where_of(source, 1),
             QStringLiteral("a JSON plan is an array of objects, one per device"));
     const QJsonArray array = document.array();
-    const QList<int> lines = object_lines(content);
+    const QList<int> lines = item_lines(content);
     for (qsizetype i = 0; i < array.size(); ++i) {
         const int line = i < lines.size() ? lines.at(i) : 1;
         const QString where = where_of(source, line);

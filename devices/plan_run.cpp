@@ -3,7 +3,10 @@
 #include "device_failure.h"
 #include "device_search.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -70,68 +73,128 @@ void Plan_run::tell(const QString &text) const
 
 void Plan_run::read_plant()
 {
-    tell(QStringLiteral("searching"));
+    make_groups();
+    // Every frame names its device by hardware address, which the plan gives: the reads go
+    // out while the search listens, so that a plan takes about as long as the search alone.
+    // The search still decides which devices are there.
+    std::exception_ptr read_failure;
+    const std::unique_ptr<QThread> reader(QThread::create([this, &read_failure] {
+        try {
+            for (const auto &group : m_groups)
+                group->fleet = group->engine->read(planned_devices(*group));
+        } catch (...) {
+            read_failure = std::current_exception();
+        }
+    }));
+    reader->start();
     Device_search search;
-    search.run();
-    tell(QString());
-    find_devices(search);
-    for (const auto &group : std::as_const(m_groups))
-        read_group(*group);
+    try {
+        tell(QStringLiteral("searching"));
+        search.run();
+        tell(QString());
+    } catch (...) {
+        reader->wait();
+        throw;
+    }
+    reader->wait();
+    if (read_failure)
+        std::rethrow_exception(read_failure);
+    for (const auto &group : m_groups)
+        settle_group(*group, search);
     check_changes(search);
 }
 
-void Plan_run::find_devices(const Device_search &search)
+void Plan_run::make_groups()
 {
     m_results.clear();
     m_groups.clear();
     for (const Planned_device &row : std::as_const(m_plan.devices)) {
+        const Device_pair pair = m_pairs(row.hardware_hex);
+        auto group = std::find_if(m_groups.begin(), m_groups.end(), [&pair](const auto &g) {
+            return g->pair.user == pair.user && g->pair.password == pair.password;
+        });
+        if (group == m_groups.end()) {
+            m_groups.push_back(std::make_unique<Pair_group>());
+            m_groups.back()->pair = pair;
+            m_groups.back()->engine
+                = std::make_unique<Fleet_engine>(pair.user, pair.password, m_wait_seconds, m_hooks);
+            group = m_groups.end() - 1;
+        }
+        (*group)->members.append(int(m_results.size()));
         Plan_result result;
         result.row = row;
-        result.device = search.find_hardware(row.hardware_hex);
-        if (const auto refusal = search.clone_refusal(row.hardware_hex)) {
-            result.outcome = Plan_result::Outcome::not_written;
-            result.detail = *refusal;
-        } else if (!result.device) {
-            result.outcome = Plan_result::Outcome::not_found;
-            result.detail = QStringLiteral("no device answered the search with this hardware "
-                                           "address");
-        } else {
-            const Device_pair pair = m_pairs(row.hardware_hex);
-            auto group = std::find_if(m_groups.begin(), m_groups.end(), [&pair](const auto &g) {
-                return g->pair.user == pair.user && g->pair.password == pair.password;
-            });
-            if (group == m_groups.end()) {
-                m_groups.push_back(std::make_unique<Pair_group>());
-                m_groups.back()->pair = pair;
-                group = m_groups.end() - 1;
-            }
-            (*group)->members.append(int(m_results.size()));
-        }
         m_results.append(result);
     }
 }
 
-void Plan_run::read_group(Pair_group &group)
+QList<Discovered_device> Plan_run::planned_devices(const Pair_group &group) const
 {
-    group.engine = std::make_unique<Fleet_engine>(
-        group.pair.user, group.pair.password, m_wait_seconds, m_hooks);
     QList<Discovered_device> devices;
-    for (int member : std::as_const(group.members))
-        devices.append(*m_results.at(member).device);
-    group.fleet = group.engine->read(devices);
-    for (qsizetype i = 0; i < group.fleet.size(); ++i) {
-        const Fleet_result &read = group.fleet.at(i);
+    for (int member : group.members) {
+        Discovered_device device;
+        device.hardware_hex = m_results.at(member).row.hardware_hex;
+        devices.append(device);
+    }
+    return devices;
+}
+
+// Keeps the devices the search listed, each with the search's view of it (its address, its
+// name as the device sent it, the interface it answered on); reads again those that were
+// silent, on the interface they answered the search on; and works out each one's change.
+void Plan_run::settle_group(Pair_group &group, const Device_search &search)
+{
+    QList<int> members;
+    QList<Fleet_result> fleet;
+    QList<qsizetype> silent;
+    for (qsizetype i = 0; i < group.members.size(); ++i) {
         Plan_result &result = m_results[group.members.at(i)];
-        result.detail = read.detail;
-        if (read.outcome == Fleet_result::Outcome::refused) {
-            result.outcome = Plan_result::Outcome::refused;
-        } else if (!read.record) {
-            result.outcome = Plan_result::Outcome::no_answer;
-        } else {
-            result.change = plan_change(m_plan, result.row, *read.record);
-            result.outcome = result.change.changes.isEmpty() ? Plan_result::Outcome::unchanged
-                                                             : Plan_result::Outcome::changes;
+        result.device = search.find_hardware(result.row.hardware_hex);
+        if (const auto refusal = search.clone_refusal(result.row.hardware_hex)) {
+            result.outcome = Plan_result::Outcome::not_written;
+            result.detail = *refusal;
+            continue;
         }
+        if (!result.device) {
+            result.outcome = Plan_result::Outcome::not_found;
+            result.detail = QStringLiteral("no device answered the search with this hardware "
+                                           "address");
+            continue;
+        }
+        Fleet_result read = group.fleet.at(i);
+        read.device = *result.device;
+        if (read.record)
+            read.record->name = result.device->name; // the block holds no name: the search's
+        else if (read.outcome == Fleet_result::Outcome::no_answer) {
+            silent.append(fleet.size());
+        }
+        members.append(group.members.at(i));
+        fleet.append(read);
+    }
+    if (!silent.isEmpty()) {
+        QList<Discovered_device> devices;
+        for (qsizetype index : std::as_const(silent))
+            devices.append(fleet.at(index).device);
+        const QList<Fleet_result> again = group.engine->read(devices);
+        for (qsizetype k = 0; k < silent.size(); ++k)
+            fleet[silent.at(k)] = again.at(k);
+    }
+    group.members = members;
+    group.fleet = fleet;
+    for (qsizetype i = 0; i < fleet.size(); ++i)
+        take_read(m_results[members.at(i)], fleet.at(i));
+}
+
+void Plan_run::take_read(Plan_result &result, const Fleet_result &read) const
+{
+    result.detail = read.detail;
+    if (read.outcome == Fleet_result::Outcome::refused) {
+        result.outcome = Plan_result::Outcome::refused;
+    } else if (!read.record) {
+        result.outcome = Plan_result::Outcome::no_answer;
+    } else {
+        result.change = plan_change(m_plan, result.row, *read.record);
+        result.outcome = result.change.changes.isEmpty() ? Plan_result::Outcome::unchanged
+                                                         : Plan_result::Outcome::changes;
     }
 }
 

@@ -38,10 +38,11 @@ struct Plan_result
 // "unchanged", "changes", "not found", ...: the outcome as a result's word.
 QString plan_outcome_word(Plan_result::Outcome outcome);
 
-// A plan carried out against the plant: one search finds the plan's devices, they are read
-// together (one batch for each pair of credentials in use), and each one's change is worked
-// out and checked; apply then sends each device that differs only the frames its change
-// needs, and confirms them by reading them back, as the fleet engine does for every write.
+// A plan carried out against the plant: the plan's devices are read together (one batch for
+// each pair of credentials in use) while one search finds which of them are there, and each
+// one's change is worked out and checked; apply then sends each device that differs only the frames
+// its change needs, and confirms them by reading them back, as the fleet engine does for every
+// write.
 class Plan_run
 {
 public:
@@ -69,8 +70,10 @@ public:
 private:
     struct Pair_group;
 
-    void find_devices(const Device_search &search);
-    void read_group(Pair_group &group);
+    void make_groups();
+    QList<Discovered_device> planned_devices(const Pair_group &group) const;
+    void settle_group(Pair_group &group, const Device_search &search);
+    void take_read(Plan_result &result, const Fleet_result &read) const;
     void check_changes(const Device_search &search) const;
     void tell(const QString &text) const;
 
