@@ -54,17 +54,21 @@ Settings_record read_backup_file(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         refuse(path, QStringLiteral("cannot read it (%1)").arg(file.errorString()));
     // The size may have grown since it was checked: read no more than the cap allows.
-    const QByteArray content = file.read(backup_file_limit + 1);
+    return read_backup_content(file.read(backup_file_limit + 1), path);
+}
+
+Settings_record read_backup_content(const QByteArray &content, const QString &source)
+{
     if (content.size() > backup_file_limit)
-        refuse(path, QStringLiteral("too large for a backup"));
+        refuse(source, QStringLiteral("too large for a backup"));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     if (!document.isObject())
-        refuse(path, QStringLiteral("not a JSON object (%1)").arg(error.errorString()));
+        refuse(source, QStringLiteral("not a JSON object (%1)").arg(error.errorString()));
     const QJsonObject object = document.object();
     if (object.value(QStringLiteral("format")).toString() != backup_format_marker())
-        refuse(path, QStringLiteral("not a backup written by vesk-finder-cli backup"));
-    return record_from_json(object, path);
+        refuse(source, QStringLiteral("not a backup written by vesk-finder-cli backup"));
+    return record_from_json(object, source);
 }
 
 void write_backup_file(const QString &path, const Settings_record &record)

@@ -2,6 +2,7 @@
 
 #include "settings_record.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -17,6 +18,10 @@ QJsonObject backup_to_json(const Settings_record &record);
 
 // A backup read back. Throws Device_failure (bad_value) naming the path and what is wrong.
 Settings_record read_backup_file(const QString &path);
+
+// The backup that a file's content holds, as read_backup_file reads it; the source names
+// the content in a refusal.
+Settings_record read_backup_content(const QByteArray &content, const QString &source);
 
 // Writes the backup to the path in one step (a reader sees the old file or the new one).
 // Throws Device_failure (bad_value) when the path is anything but a regular file or

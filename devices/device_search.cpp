@@ -11,11 +11,12 @@
 
 #include <algorithm>
 
-// Six pairs, with one kind of separator throughout or none at all.
+// Six pairs, with one kind of separator throughout or none at all. Anchored as a whole: a
+// "$" would also match before a final newline, and let it into the digits.
 QString hardware_hex_of(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9A-Fa-f]{2}([-:]?)[0-9A-Fa-f]{2}(?:\\1[0-9A-Fa-f]{2}){4}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9A-Fa-f]{2}([-:]?)[0-9A-Fa-f]{2}(?:\\1[0-9A-Fa-f]{2}){4}")));
     if (!pattern.match(text).hasMatch())
         return {};
     return QString(text).remove(u'-').remove(u':').toLower();

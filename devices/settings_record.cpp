@@ -167,6 +167,22 @@ void read_name(const Json_reader &reader, const QJsonObject &object, Settings_re
     record->name = decode_name(hex);
 }
 
+// The hardware address, empty when the backup names none. Restore compares it with the
+// device's, so anything but a hardware address is refused rather than compared.
+QString read_hardware_hex(const Json_reader &reader, const QJsonObject &object)
+{
+    const QJsonValue value = object.value(QLatin1String("hardware_address"));
+    if (value.isUndefined() || value == QJsonValue(QString()))
+        return {};
+    const QString hardware_hex = hardware_hex_of(value.toString());
+    if (hardware_hex.isEmpty())
+        throw Device_failure(Device_failure::Kind::bad_value,
+            QStringLiteral("%1: \"hardware_address\" \"%2\": not a hardware address "
+                           "(0A-1B-2C-3D-4E-5F)")
+                .arg(reader.source(), value.toString()));
+    return hardware_hex;
+}
+
 // True when the record's field is its name, and its name as text would not give that field.
 bool name_needs_bytes(const Settings_record &record)
 {
@@ -276,8 +292,7 @@ Settings_record record_from_json(const QJsonObject &object, const QString &sourc
             throw Device_failure(
                 Device_failure::Kind::bad_value, QStringLiteral("%1: %2").arg(source, *refusal));
     }
-    const QString hardware = object.value(QLatin1String("hardware_address")).toString();
-    record.hardware_hex = QString(hardware).remove(u'-').remove(u':').toLower();
+    record.hardware_hex = read_hardware_hex(reader, object);
     return record;
 }
 

@@ -53,7 +53,7 @@ Settings_record record_from_block(const QString &block, const Discovered_device 
 QJsonObject record_to_json(const Settings_record &record);
 // Reads a record as record_to_json writes it, checking every value as the tools check what
 // a user types. Throws Device_failure (bad_value) naming the source and the key. The
-// hardware address is informational and may be missing.
+// hardware address may be missing or empty; one that is given must be a hardware address.
 Settings_record record_from_json(const QJsonObject &object, const QString &source);
 
 // One line per compared setting that differs, saying what the device holds instead.

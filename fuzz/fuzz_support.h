@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QMessageLogContext>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +39,30 @@ inline void ensure_core_application()
     static QCoreApplication *application = new QCoreApplication(argc, argv);
     (void)application;
 }
+
+// Makes a Qt warning abort while it lives: Qt reports some misuses only as a warning (an
+// invalid regular expression warns on every match), which a fuzzer would otherwise miss.
+class Qt_warnings_abort
+{
+public:
+    Qt_warnings_abort()
+        : m_previous(qInstallMessageHandler(on_message))
+    {
+    }
+    ~Qt_warnings_abort() { qInstallMessageHandler(m_previous); }
+    Qt_warnings_abort(const Qt_warnings_abort &) = delete;
+    Qt_warnings_abort &operator=(const Qt_warnings_abort &) = delete;
+
+private:
+    static void on_message(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        std::fprintf(stderr, "Qt message: %s\n", qPrintable(message));
+        if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+            std::abort();
+    }
+
+    QtMessageHandler m_previous;
+};
 
 inline bool is_hex_digit(QChar c)
 {

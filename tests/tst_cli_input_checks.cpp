@@ -62,6 +62,7 @@ private slots:
     void accepted();
     void refused_data();
     void refused();
+    void hardware_address_is_the_whole_text();
 };
 
 void TestCliInputChecks::accepted_data()
@@ -180,6 +181,14 @@ void TestCliInputChecks::refused()
         QVERIFY2(error.message().contains(text), qPrintable(error.message()));
         QVERIFY(!error.message().contains(u'\n'));
     }
+}
+
+void TestCliInputChecks::hardware_address_is_the_whole_text()
+{
+    QCOMPARE(hardware_hex_of("0a1b2c3d4e5f"), QStringLiteral("0a1b2c3d4e5f"));
+    QCOMPARE(hardware_hex_of("0a1b2c3d4e5f\n"), QString());
+    QCOMPARE(hardware_hex_of("0A-1B-2C-3D-4E-5F\n"), QString());
+    QCOMPARE(hardware_hex_of("\n0a1b2c3d4e5f"), QString());
 }
 
 QTEST_GUILESS_MAIN(TestCliInputChecks)
