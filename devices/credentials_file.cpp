@@ -86,7 +86,7 @@ Credentials_file Credentials_file::read(const QString &path)
         if (hex.isEmpty())
             refuse(where(row),
                 QStringLiteral("hardware_address \"%1\": not a hardware address")
-                    .arg(cell_in_message(hardware)));
+                    .arg(printable_text(hardware)));
         if (file.m_pairs.contains(hex))
             refuse(where(row),
                 QStringLiteral("hardware address %1 is listed twice")

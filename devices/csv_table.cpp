@@ -170,7 +170,7 @@ QString csv_cell(const QString &text)
     return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
-QString cell_in_message(const QString &cell)
+QString printable_text(const QString &cell)
 {
     QString text = cell;
     for (QChar &c : text) {

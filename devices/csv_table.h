@@ -28,6 +28,6 @@ QList<Csv_row> read_csv(const QByteArray &content, const QString &source);
 // spaces at either end.
 QString csv_cell(const QString &text);
 
-// A cell as a message quotes it: a control character would break the line or drive the
-// terminal, so each shows as a question mark.
-QString cell_in_message(const QString &cell);
+// Text from a file or a device as a line for people shows it: a control character would
+// break the line or drive the terminal, so each shows as a question mark.
+QString printable_text(const QString &text);

@@ -28,7 +28,7 @@ const QStringList secret_fields { QStringLiteral("user"), QStringLiteral("userna
 
 QString shown(const QString &value)
 {
-    return cell_in_message(value);
+    return printable_text(value);
 }
 
 QString where_of(const QString &source, int line)

@@ -1,5 +1,6 @@
 #include "output_formats.h"
 
+#include "csv_table.h"
 #include "device_search.h"
 #include "discovery_reply.h"
 
@@ -11,27 +12,9 @@
 
 #include <algorithm>
 
-QString printable_text(const QString &text)
-{
-    QString result = text;
-    for (QChar &c : result) {
-        if (c.category() == QChar::Other_Control)
-            c = u'?';
-    }
-    return result;
-}
-
 namespace {
 
 constexpr int address_column_width = 15; // 255.255.255.255
-
-QString csv_field(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n')
-        && !text.contains(u'\r'))
-        return text;
-    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
 
 } // namespace
 
@@ -66,7 +49,7 @@ QString devices_as_csv(const QList<Discovered_device> &devices)
     QString text = QStringLiteral("address,name,hardware_address\n");
     for (const Discovered_device &device : devices) {
         text += QStringLiteral("%1,%2,%3\n")
-                    .arg(device.address, csv_field(device.name),
+                    .arg(device.address, csv_cell(device.name),
                         hardware_address_display(device.hardware_hex));
     }
     return text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "csv_table.h" // printable_text: a device name in a line for people
 #include "settings_record.h"
 
 #include <QJsonObject>
@@ -10,10 +11,6 @@
 // Text for people to read on a terminal, and the lists for scripts.
 
 struct Discovered_device;
-
-// A device name is whatever the device sends: in a line for people, a control character
-// could break the columns or drive the terminal, so each becomes a question mark.
-QString printable_text(const QString &text);
 
 // The three forms of "list": aligned columns for people, JSON and CSV (with a header
 // line) for scripts. Each device is its address, name and hardware address.
