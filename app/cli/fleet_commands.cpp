@@ -199,7 +199,7 @@ int restart_fleet(const Command_input &input)
     const QList<Fleet_write> writes
         = planned_writes(results, [](int, const Settings_record &current) { return current; });
     engine->send_command(results, writes, Command_code::restart);
-    engine->confirm(results, writes, no_parts, QStringLiteral("restarted; it answers again"));
+    engine->confirm_command(results, writes, Command_code::restart);
     return report_fleet(results, wants_json(input));
 }
 

@@ -77,11 +77,14 @@ bool reported_as_done(Fleet_result::Outcome outcome)
 std::unique_ptr<Fleet_engine> engine_for(const Command_input &input, bool writes)
 {
     const int wait = writes ? wait_seconds(input) : 0;
+    const int pace = pace_us(input);
     const Credentials credentials = Credentials::from_options(input.parser);
     interrupted = 0;
     std::signal(SIGINT, note_interrupt);
-    return std::make_unique<Fleet_engine>(credentials.user(), credentials.password(), wait,
+    auto engine = std::make_unique<Fleet_engine>(credentials.user(), credentials.password(), wait,
         Fleet_hooks { show_progress, [] { return interrupted != 0; } });
+    engine->set_pace_us(pace);
+    return engine;
 }
 
 void check_confirmed_by_user(const Command_input &input, int devices, const QString &what)
