@@ -13,9 +13,10 @@
 class Frame_pacer
 {
 public:
-    // Measured against emulated devices that hold 4 datagrams and take 1 ms on each: no
-    // frame lost, and a fleet of 1,000 read in about 1.2 s (see the README).
-    static constexpr int default_gap_us = 1100;
+    // The pace of a device that takes 1 ms on each datagram; bursts of 2 leave half of a
+    // 4-datagram queue free. Measured against such emulated devices, 1,000 of them: no frame
+    // lost at this pace, 35 at 900 us, 238 at 700 us (see the README).
+    static constexpr int default_gap_us = 1000;
     static constexpr int default_burst = 2;
     static constexpr int max_gap_us = 1000000;
 

@@ -5,8 +5,8 @@
 
 _vesk_finder_cli_options()
 {
-    local common_device="--user --help"
-    local common_write="--user --wait --help"
+    local common_device="--user --pace-us --help"
+    local common_write="--user --pace-us --wait --help"
     # Picking many devices at once, and what a write to many takes.
     local fleet="--all --name --in"
     local fleet_write="$fleet --yes --json"
@@ -39,7 +39,7 @@ _vesk_finder_cli_scan()
             -*) continue ;;
         esac
         case ${words[i - 1]} in
-            --user | --wait | --name | --in) continue ;;
+            --user | --pace-us | --wait | --name | --in) continue ;;
         esac
         arguments=$((arguments + 1))
     done
@@ -84,7 +84,7 @@ _vesk_finder_cli()
             _vesk_finder_cli_reply "udp tcp-client udp-server tcp-server httpd-client"
             return
             ;;
-        --user | --wait | --ip | --mask | --gateway | --name | --from | --in)
+        --user | --pace-us | --wait | --ip | --mask | --gateway | --name | --from | --in)
             # A value of the user's own.
             return
             ;;

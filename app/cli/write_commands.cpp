@@ -236,8 +236,11 @@ Command restart_command()
     command.synopsis = QStringLiteral("DEVICE");
     command.summary = QStringLiteral("Restart a device.");
     command.description = QStringLiteral(
-        "Sends the restart command, then searches until the device answers again or the "
-        "wait runs out (a device is silent while it restarts). With --all, --name or --in, "
+        "Sends the restart command, then searches right away and until the device answers "
+        "again or the wait runs out. A device is silent while it restarts: only one that "
+        "the first search missed and a later one found is reported as restarted; otherwise "
+        "the restart is reported as sent, since a device that never got it answers too. "
+        "With --all, --name or --in, "
         "every device they pick (and any DEVICE named) that gives its settings to the pair "
         "is restarted; more than one device needs --yes.");
     command.min_arguments = command.max_arguments = 1;
@@ -258,7 +261,8 @@ Command factory_reset_command()
     command.description = QStringLiteral(
         "Resets every setting of the device, its address and stored credentials "
         "included, to the factory values; refuses without --yes. Then searches until the "
-        "device answers again, found by its hardware address.");
+        "device answers again, found by its hardware address, and reports what was seen: "
+        "that it went silent, or answers with other settings, or neither.");
     command.options = { { QStringLiteral("yes"),
         QStringLiteral("Confirm that the device's settings are to be "
                        "erased.") } };
