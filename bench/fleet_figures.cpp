@@ -111,7 +111,7 @@ QJsonArray spelled_out(int devices, int comes_back_ms)
 }
 
 const QStringList assign_all { "assign", "--all", "--from", "10.200.0.1", "--mask", "255.255.0.0",
-    "--wait", "60", "--yes", "--json" };
+    "--gateway", "0.0.0.0", "--wait", "60", "--yes", "--json" };
 
 } // namespace
 
@@ -178,7 +178,8 @@ QList<Fleet_figures> measure_fleet(int devices, int single_devices)
         Emulator_process emulator({}, single_devices);
         if (!emulator.started())
             return all;
-        QStringList named { "assign", "--from", "10.200.0.1", "--mask", "255.255.0.0" };
+        QStringList named { "assign", "--from", "10.200.0.1", "--mask", "255.255.0.0", "--gateway",
+            "0.0.0.0" };
         for (int number = 1; number <= single_devices; ++number)
             named << QStringLiteral("020000%1").arg(number, 6, 16, QLatin1Char('0'));
         const Child_run run = run_tool(named);
