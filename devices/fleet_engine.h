@@ -111,7 +111,9 @@ public:
 
     // Searches until every written device answers as written (or the wait runs out, or the
     // user stops), reads back only those and compares the parts given: the results of the
-    // written devices say what was found.
+    // written devices say what was found. A device that a search lists, or a read back
+    // shows, with its old settings is sent its frames again (resend_limit times at most) and
+    // then reported as answering with the old settings.
     void confirm(QList<Fleet_result> &results, const QList<Fleet_write> &writes,
         const Record_parts &parts, const QString &done_text);
 
