@@ -41,9 +41,9 @@ QCommandLineOption wait_option()
 QCommandLineOption pace_option()
 {
     return QCommandLineOption(QStringLiteral("pace-us"),
-        QStringLiteral("Leave at least MICROSECONDS between two frames (on average; 0: send "
-                       "at once). Every device receives every frame, so a small one keeps up "
-                       "only at its own pace (default %1).")
+        QStringLiteral("Send one frame per MICROSECONDS on average, at most two back to back "
+                       "(0: all at once). Every device receives every frame, so a small one "
+                       "keeps up only at its own pace (default %1).")
             .arg(Frame_pacer::default_gap_us),
         QStringLiteral("MICROSECONDS"));
 }

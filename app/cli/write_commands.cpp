@@ -242,7 +242,7 @@ Command restart_command()
         "the restart is reported as sent, since a device that never got it answers too. "
         "With --all, --name or --in, "
         "every device they pick (and any DEVICE named) that gives its settings to the pair "
-        "is restarted; more than one device needs --yes.");
+        "is sent the restart command; more than one device needs --yes.");
     command.min_arguments = command.max_arguments = 1;
     command.fleet = true;
     command.fleet_synopsis
