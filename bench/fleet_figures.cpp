@@ -21,7 +21,7 @@ extern char **environ;
 
 namespace {
 
-constexpr double show_goal_s = 4.0;
+constexpr double show_goal_s = 3.0;
 constexpr double assign_goal_s = 10.0;
 constexpr double assign_slow_goal_s = 15.0;
 constexpr double cpu_goal_s = 1.0;
@@ -163,15 +163,67 @@ int write_frames(const Emulator_process &emulator)
 const QStringList assign_all { "assign", "--all", "--from", "10.200.0.1", "--mask", "255.255.0.0",
     "--gateway", "0.0.0.0", "--wait", "60", "--yes", "--json" };
 
+} // namespace
+
+namespace {
+
+// The emulator as it hides lost frames (a receive buffer of 4 MB and no time spent on a
+// datagram), and as a small device is: 4 datagrams held at once, 1 ms on each.
+struct Emulator_kind
+{
+    QString name;
+    QStringList options;
+};
+
+const QList<Emulator_kind> emulator_kinds {
+    { QStringLiteral("roomy"), {} },
+    { QStringLiteral("small"), Emulator_process::pace_options(4, 1) },
+};
+
+QString labelled(const QString &what, const Emulator_kind &kind)
+{
+    return QStringLiteral("%1 [%2]").arg(what, kind.name);
+}
+
+bool measure_reads(QList<Fleet_figures> &all, int devices, const Emulator_kind &kind)
+{
+    Emulator_process emulator({}, devices, kind.options);
+    if (!emulator.started())
+        return false;
+    all << figures(labelled(QStringLiteral("show --all --json"), kind), devices,
+        run_tool({ "show", "--all", "--json" }), show_goal_s);
+    QTemporaryDir folder;
+    Fleet_figures backup = figures(labelled(QStringLiteral("backup --all"), kind), devices,
+        run_tool({ "backup", "--all", folder.path(), "--json" }), show_goal_s);
+    // Accounted for only when its file is there too.
+    backup.done = qMin(backup.done, int(QDir(folder.path()).entryList(QDir::Files).size()));
+    all << backup;
+    return true;
+}
+
+bool measure_assign(QList<Fleet_figures> &all, int devices, const Emulator_kind &kind)
+{
+    for (int comes_back_ms : { 0, comes_back_after_ms }) {
+        Emulator_process emulator(spelled_out(devices, comes_back_ms), 0, kind.options);
+        if (!emulator.started())
+            return false;
+        const QString what = comes_back_ms ? QStringLiteral("assign --all, back after 3 s")
+                                           : QStringLiteral("assign --all, back at once");
+        all << figures(labelled(what, kind), devices, run_tool(assign_all),
+            comes_back_ms ? assign_slow_goal_s : assign_goal_s);
+    }
+    return true;
+}
+
 // list, then plan and apply of a plan that changes every device, and apply of one that
-// changes none, which must send no write frame. The goals: plan and the unchanged apply
-// within 1.3x list, the changing apply within assign --all's time.
+// changes none, which must send no write frame, against the roomy emulator. The goals: plan
+// and the unchanged apply within 1.3x list, the changing apply within assign --all's time.
 QList<Fleet_figures> measure_plans(int devices, const QList<Fleet_figures> &before)
 {
     QList<Fleet_figures> all;
     double assign_s = 0;
     for (const Fleet_figures &f : before) {
-        if (f.what == QLatin1String("assign --all, back at once"))
+        if (f.what == QLatin1String("assign --all, back at once [roomy]"))
             assign_s = f.wall_s;
     }
     QTemporaryDir dir;
@@ -183,18 +235,18 @@ QList<Fleet_figures> measure_plans(int devices, const QList<Fleet_figures> &befo
     if (!emulator.started())
         return all;
     const Child_run list = run_tool({ "list", "--json" });
-    Fleet_figures listed = figures(QStringLiteral("list --json"), devices, list, 0);
+    Fleet_figures listed = figures(QStringLiteral("list --json [roomy]"), devices, list, 0);
     listed.accounted = listed.done = int(QJsonDocument::fromJson(list.out).array().size());
     listed.reference = true;
     all << listed;
-    all << figures(QStringLiteral("plan, every device changes"), devices,
+    all << figures(QStringLiteral("plan, every device changes [roomy]"), devices,
         run_tool({ "plan", changed, "--json" }), plan_goal_ratio * list.wall_s);
     emulator.clear_log();
-    Fleet_figures same = figures(QStringLiteral("apply, nothing changes"), devices,
+    Fleet_figures same = figures(QStringLiteral("apply, nothing changes [roomy]"), devices,
         run_tool({ "apply", unchanged, "--json" }), plan_goal_ratio * list.wall_s);
     same.what += QStringLiteral(" (%1 write frames)").arg(write_frames(emulator));
     all << same;
-    all << figures(QStringLiteral("apply, every device changes"), devices,
+    all << figures(QStringLiteral("apply, every device changes [roomy]"), devices,
         run_tool({ "apply", changed, "--yes", "--wait", "60", "--json" }), assign_s);
     return all;
 }
@@ -204,26 +256,9 @@ QList<Fleet_figures> measure_plans(int devices, const QList<Fleet_figures> &befo
 QList<Fleet_figures> measure_fleet(int devices, int single_devices)
 {
     QList<Fleet_figures> all;
-    {
-        Emulator_process emulator({}, devices);
-        if (!emulator.started())
+    for (const Emulator_kind &kind : emulator_kinds) {
+        if (!measure_reads(all, devices, kind) || !measure_assign(all, devices, kind))
             return all;
-        all << figures(QStringLiteral("show --all --json"), devices,
-            run_tool({ "show", "--all", "--json" }), show_goal_s);
-        QTemporaryDir folder;
-        Fleet_figures backup = figures(QStringLiteral("backup --all"), devices,
-            run_tool({ "backup", "--all", folder.path(), "--json" }), show_goal_s);
-        // Accounted for only when its file is there too.
-        backup.done = qMin(backup.done, int(QDir(folder.path()).entryList(QDir::Files).size()));
-        all << backup;
-    }
-    for (int comes_back_ms : { 0, comes_back_after_ms }) {
-        Emulator_process emulator(spelled_out(devices, comes_back_ms));
-        if (!emulator.started())
-            return all;
-        all << figures(comes_back_ms ? QStringLiteral("assign --all, back after 3 s")
-                                     : QStringLiteral("assign --all, back at once"),
-            devices, run_tool(assign_all), comes_back_ms ? assign_slow_goal_s : assign_goal_s);
     }
     all += measure_plans(devices, all);
     {
@@ -235,8 +270,9 @@ QList<Fleet_figures> measure_fleet(int devices, int single_devices)
         for (int number = 1; number <= single_devices; ++number)
             named << QStringLiteral("020000%1").arg(number, 6, 16, QLatin1Char('0'));
         const Child_run run = run_tool(named);
-        Fleet_figures single = figures(
-            QStringLiteral("assign of named devices, one at a time"), single_devices, run, 0);
+        Fleet_figures single
+            = figures(QStringLiteral("assign of named devices, one at a time [roomy]"),
+                single_devices, run, 0);
         // It prints a line per device rather than JSON.
         single.done = single.accounted = int(run.out.count("applied"));
         all << single;
@@ -249,10 +285,12 @@ void print_fleet(const QList<Fleet_figures> &all)
     std::printf("\nMany devices at once (vesk-finder-cli as a process; goals: wall as given, CPU "
                 "< %.0f s, peak < %.0f MB, every device accounted for)\n",
         cpu_goal_s, memory_goal_mb);
-    std::printf("  %-40s %-7s %-9s %-6s %-5s %-8s %-7s %-8s %s\n", "command", "devices",
+    std::printf("  [roomy]: the emulator's 4 MB receive buffer, no time spent on a datagram; "
+                "[small]: each device holds 4 datagrams and takes 1 ms on each\n");
+    std::printf("  %-48s %-7s %-9s %-6s %-5s %-8s %-7s %-8s %s\n", "command", "devices",
         "accounted", "done", "exit", "wall s", "CPU s", "peak MB", "goals");
     for (const Fleet_figures &f : all) {
-        std::printf("  %-40s %-7d %-9d %-6d %-5d %-8.2f %-7.3f %-8.1f ", qPrintable(f.what),
+        std::printf("  %-48s %-7d %-9d %-6d %-5d %-8.2f %-7.3f %-8.1f ", qPrintable(f.what),
             f.devices, f.accounted, f.done, f.exit_code, f.wall_s, f.cpu_s, f.peak_mb);
         if (f.reference)
             std::printf("the reference of the goals below\n");

@@ -20,8 +20,10 @@ struct Fleet_figures
 };
 
 // Runs show --all --json, backup --all, assign --all (devices back at once, then each
-// silent for 3 s after its write), list, plan and apply of a plan that changes every
-// device, and apply of one that changes none, against `devices` emulated devices, and
-// assign of `single_devices` named devices, the path of one device after another.
+// silent for 3 s after its write) against `devices` emulated devices, once with the
+// emulator's roomy receive buffer and once with small devices (4 datagrams held, 1 ms on
+// each); list, plan and apply of a plan that changes every device, and apply of one that
+// changes none; and assign of `single_devices` named devices, the path of one device after
+// another.
 QList<Fleet_figures> measure_fleet(int devices, int single_devices);
 void print_fleet(const QList<Fleet_figures> &all);

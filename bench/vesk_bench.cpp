@@ -12,9 +12,11 @@
 //               what they cost.
 //   fleet       vesk-finder-cli on 1,000 devices at once: show --all, backup --all and assign
 //               --all (devices back at once, and after 3 s), as processes: wall and CPU time,
-//               peak memory, every device accounted for; list, plan and apply of a plan
-//               that changes every device and of one that changes none (no write frame);
-//               beside assign of 20 named devices one after another, the path it replaces
+//               peak memory, every device accounted for; against the roomy emulator and
+//               against small devices (4 datagrams held, 1 ms on each); list, plan and
+//               apply of a plan that changes every device and of one that changes none (no
+//               write frame); beside assign of 20 named devices one after another, the path
+//               it replaces
 //
 // It sends datagrams, so it runs only inside a private network namespace: scripts/bench
 // builds it and runs it there. Times vary with the load of the machine; each figure is

@@ -8,6 +8,7 @@
 #include "frame_builders.h"
 
 #include <QDeadlineTimer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -46,6 +47,47 @@ bool listed_as_written(
     const bool address_taken = !parts.ip || wanted.dhcp || device.address == wanted.address;
     const bool name_taken = !parts.name || device.name == wanted.name;
     return address_taken && name_taken;
+}
+
+// Seen in the listing as it was before the write: it did not take it.
+bool listed_as_before(
+    const Discovered_device &device, const Fleet_result &result, const Record_parts &parts)
+{
+    return result.record && listed_as_written(device, *result.record, parts);
+}
+
+QString old_settings_text(const QString &address)
+{
+    return QStringLiteral("answers at %1 with the old settings: it did not take the write")
+        .arg(address);
+}
+
+QList<Fleet_write> writes_of(const QList<Fleet_write> &sent, const QList<Fleet_write> &chosen)
+{
+    QList<Fleet_write> writes;
+    for (const Fleet_write &write : sent) {
+        if (std::any_of(chosen.cbegin(), chosen.cend(),
+                [&write](const Fleet_write &other) { return other.result == write.result; }))
+            writes.append(write);
+    }
+    return writes;
+}
+
+// What is known of a device that answers again after a restart or a reset.
+QString answer_after_command(const Discovered_device &before, const Discovered_device &now,
+    bool seen_silent, Command_code code)
+{
+    const bool reset = code == Command_code::factory_reset;
+    const QString sent
+        = reset ? QStringLiteral("factory reset sent") : QStringLiteral("restart sent");
+    if (seen_silent)
+        return sent + QStringLiteral("; it went silent and answers again");
+    if (now.address != before.address || now.name != before.name)
+        return sent + QStringLiteral("; it answers with other settings");
+    return sent
+        + (reset ? QStringLiteral("; it answers as before, so whether it was reset is not known")
+                 : QStringLiteral("; it was not seen silent, so whether it restarted is not "
+                                  "known"));
 }
 
 QList<Batch_device> batch_devices_of(
@@ -128,6 +170,7 @@ QList<Discovered_device> Fleet_engine::pick(
     const QList<Device_selector> &selectors, const Device_filter &filter, bool by_hardware_address)
 {
     tell(QStringLiteral("searching"));
+    pace_search_request();
     m_search.run();
     QList<Discovered_device> picked;
     const auto pick_once = [&picked](const Discovered_device &device) {
@@ -172,7 +215,7 @@ QList<Fleet_result> Fleet_engine::read(const QList<Discovered_device> &devices)
         results.append(result);
     }
     const QList<Batch_read> reads
-        = Batch_exchange().read_blocks(targets, pair(), [this](int answered, int total) {
+        = Batch_exchange(&m_pacer).read_blocks(targets, pair(), [this](int answered, int total) {
               tell(QStringLiteral("reading %1/%2").arg(answered).arg(total));
           });
     tell(QString());
@@ -205,6 +248,19 @@ QList<Fleet_result> Fleet_engine::read(const QList<Discovered_device> &devices)
 void Fleet_engine::send_settings(
     const QList<Fleet_result> &results, const QList<Fleet_write> &writes)
 {
+    transmit_settings(results, writes);
+    m_settings_sent += writes;
+}
+
+void Fleet_engine::send_serial(const QList<Fleet_result> &results, const QList<Fleet_write> &writes)
+{
+    transmit_serial(results, writes);
+    m_serial_sent += writes;
+}
+
+void Fleet_engine::transmit_settings(
+    const QList<Fleet_result> &results, const QList<Fleet_write> &writes)
+{
     QStringList frames;
     for (const Fleet_write &write : writes) {
         const Discovered_device &device = results.at(write.result).device;
@@ -225,10 +281,11 @@ void Fleet_engine::send_settings(
         }
     }
     tell(QStringLiteral("writing %1 devices").arg(writes.size()));
-    Batch_exchange().send_settings(batch_devices_of(results, writes), frames, pair());
+    Batch_exchange(&m_pacer).send_settings(batch_devices_of(results, writes), frames, pair());
 }
 
-void Fleet_engine::send_serial(const QList<Fleet_result> &results, const QList<Fleet_write> &writes)
+void Fleet_engine::transmit_serial(
+    const QList<Fleet_result> &results, const QList<Fleet_write> &writes)
 {
     QStringList frames;
     for (const Fleet_write &write : writes) {
@@ -239,7 +296,7 @@ void Fleet_engine::send_serial(const QList<Fleet_result> &results, const QList<F
             wanted.baud_index, wanted.mode_index, wanted.flow_index));
     }
     tell(QStringLiteral("writing %1 devices").arg(writes.size()));
-    Batch_exchange().send(batch_devices_of(results, writes), frames);
+    Batch_exchange(&m_pacer).send(batch_devices_of(results, writes), frames);
 }
 
 void Fleet_engine::send_command(
@@ -250,7 +307,31 @@ void Fleet_engine::send_command(
         frames.append(
             build_command_frame(results.at(write.result).device.hardware_hex, code, pair()));
     tell(QStringLiteral("sending to %1 devices").arg(writes.size()));
-    Batch_exchange().send(batch_devices_of(results, writes), frames);
+    Batch_exchange(&m_pacer).send(batch_devices_of(results, writes), frames);
+}
+
+// The serial settings first, as on the first send: the settings frame may move the device.
+void Fleet_engine::resend(const QList<Fleet_result> &results, const QList<Fleet_write> &writes)
+{
+    const QList<Fleet_write> serial = writes_of(m_serial_sent, writes);
+    const QList<Fleet_write> settings = writes_of(m_settings_sent, writes);
+    if (!serial.isEmpty())
+        transmit_serial(results, serial);
+    if (!settings.isEmpty())
+        transmit_settings(results, settings);
+    for (const Fleet_write &write : writes)
+        ++m_resends[write.result];
+}
+
+bool Fleet_engine::may_resend(int result) const
+{
+    return m_resends.value(result) < resend_limit;
+}
+
+void Fleet_engine::pace_search_request()
+{
+    // The request is a frame on the segment too.
+    m_pacer.take();
 }
 
 void Fleet_engine::confirm(QList<Fleet_result> &results, const QList<Fleet_write> &writes,
@@ -261,9 +342,78 @@ void Fleet_engine::confirm(QList<Fleet_result> &results, const QList<Fleet_write
         results[write.result].detail
             = QStringLiteral("it did not answer a search within %1 s").arg(m_wait_seconds);
     }
+    const QDeadlineTimer deadline { std::chrono::seconds(m_wait_seconds) };
+    QList<Fleet_write> pending = writes;
+    while (!pending.isEmpty()) {
+        const auto found = search_until_listed(results, pending, parts, deadline);
+        pending = read_back(results, found, parts, done_text);
+        if (cancelled())
+            break;
+        resend(results, pending);
+    }
+    m_settings_sent.clear();
+    m_serial_sent.clear();
+    m_resends.clear();
+    tell(QString());
+}
+
+void Fleet_engine::confirm_command(
+    QList<Fleet_result> &results, const QList<Fleet_write> &writes, Command_code code)
+{
+    const QString sent = code == Command_code::factory_reset ? QStringLiteral("factory reset sent")
+                                                             : QStringLiteral("restart sent");
+    for (const Fleet_write &write : writes) {
+        results[write.result].outcome = Fleet_result::Outcome::not_confirmed;
+        results[write.result].detail = sent
+            + QStringLiteral("; it went silent and did not answer a search within %1 s")
+                  .arg(m_wait_seconds);
+    }
+    QList<Fleet_write> unlisted = writes;
+    QSet<int> silent;
+    const QDeadlineTimer deadline { std::chrono::seconds(m_wait_seconds) };
+    // The first search follows the frames at once: a device missing from it was silent.
+    bool first = true;
+    do {
+        if (cancelled()) {
+            for (const Fleet_write &write : std::as_const(unlisted))
+                results[write.result].detail
+                    = sent + QStringLiteral("; interrupted before it answered again");
+            break;
+        }
+        tell(QStringLiteral("confirming: %1/%2 answer again")
+                 .arg(writes.size() - unlisted.size())
+                 .arg(writes.size()));
+        pace_search_request();
+        Device_search search;
+        search.run();
+        for (qsizetype i = unlisted.size() - 1; i >= 0; --i) {
+            Fleet_result &result = results[unlisted.at(i).result];
+            const auto device = listed(search, unlisted.at(i));
+            if (!device) {
+                if (first)
+                    silent.insert(unlisted.at(i).result);
+                continue;
+            }
+            result.outcome = Fleet_result::Outcome::done;
+            result.detail = answer_after_command(
+                result.device, *device, silent.contains(unlisted.at(i).result), code);
+            if (device->address != result.device.address)
+                result.now_at = device->address;
+            unlisted.removeAt(i);
+        }
+        first = false;
+    } while (!unlisted.isEmpty() && !deadline.hasExpired());
+    tell(QString());
+}
+
+// Searches until every write is listed as written, the wait runs out or the user stops; a
+// device listed as it was before gets its frames again while it may.
+QList<QPair<Fleet_write, Discovered_device>> Fleet_engine::search_until_listed(
+    QList<Fleet_result> &results, const QList<Fleet_write> &writes, const Record_parts &parts,
+    const QDeadlineTimer &deadline)
+{
     QList<Fleet_write> unlisted = writes;
     QList<QPair<Fleet_write, Discovered_device>> found;
-    const QDeadlineTimer deadline { std::chrono::seconds(m_wait_seconds) };
     // At least one search, however short the wait.
     do {
         if (cancelled()) {
@@ -275,21 +425,33 @@ void Fleet_engine::confirm(QList<Fleet_result> &results, const QList<Fleet_write
         tell(QStringLiteral("confirming: %1/%2 answer as written")
                  .arg(found.size())
                  .arg(writes.size()));
+        pace_search_request();
         Device_search search;
         search.run();
+        QList<Fleet_write> stale;
+        int settled = 0; // seen as before, and sent their frames as often as they may be
         for (qsizetype i = unlisted.size() - 1; i >= 0; --i) {
-            const auto device = listed(search, unlisted.at(i));
-            if (device && listed_as_written(*device, unlisted.at(i).wanted, parts)) {
-                found.append({ unlisted.at(i), *device });
+            const Fleet_write write = unlisted.at(i);
+            const auto device = listed(search, write);
+            if (device && listed_as_written(*device, write.wanted, parts)) {
+                found.append({ write, *device });
                 unlisted.removeAt(i);
+            } else if (device && listed_as_before(*device, results.at(write.result), parts)) {
+                results[write.result].detail = old_settings_text(device->address);
+                if (may_resend(write.result))
+                    stale.append(write);
+                else
+                    ++settled;
             }
         }
+        resend(results, stale);
+        if (settled == unlisted.size())
+            break;
     } while (!unlisted.isEmpty() && !deadline.hasExpired());
-    read_back(results, found, parts, done_text);
-    tell(QString());
+    return found;
 }
 
-void Fleet_engine::read_back(QList<Fleet_result> &results,
+QList<Fleet_write> Fleet_engine::read_back(QList<Fleet_result> &results,
     const QList<QPair<Fleet_write, Discovered_device>> &found, const Record_parts &parts,
     const QString &done_text)
 {
@@ -298,23 +460,32 @@ void Fleet_engine::read_back(QList<Fleet_result> &results,
         targets.append(batch_device(device));
     // The device keeps the stored pair from now on: the read back proves it.
     const QList<Batch_read> reads = parts.any()
-        ? Batch_exchange().read_blocks(targets, stored_pair())
+        ? Batch_exchange(&m_pacer).read_blocks(targets, stored_pair())
         : QList<Batch_read>(found.size());
+    QList<Fleet_write> stale;
     for (qsizetype i = 0; i < found.size(); ++i) {
         const auto &[write, device] = found.at(i);
         Fleet_result &result = results[write.result];
-        if (device.address != result.device.address)
-            result.now_at = device.address;
+        result.now_at = device.address != result.device.address ? device.address : QString();
         if (parts.any() && reads.at(i).outcome != Batch_read::Outcome::block) {
             result.detail
                 = QStringLiteral("it did not answer a read as user \"%1\"").arg(m_stored_user);
             continue;
         }
-        const QStringList differences = parts.any()
-            ? record_differences(write.wanted, record_from_block(reads.at(i).block, device), parts)
-            : QStringList {};
+        const std::optional<Settings_record> read = parts.any()
+            ? std::optional(record_from_block(reads.at(i).block, device))
+            : std::nullopt;
+        const QStringList differences
+            = read ? record_differences(write.wanted, *read, parts) : QStringList {};
         result.outcome = differences.isEmpty() ? Fleet_result::Outcome::done
                                                : Fleet_result::Outcome::not_confirmed;
         result.detail = differences.isEmpty() ? done_text : differences.join(QStringLiteral("; "));
+        if (differences.isEmpty() || !result.record
+            || !record_differences(*result.record, *read, parts).isEmpty())
+            continue;
+        result.detail = old_settings_text(device.address);
+        if (may_resend(write.result))
+            stale.append(write);
     }
+    return stale;
 }

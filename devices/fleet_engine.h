@@ -2,8 +2,10 @@
 
 #include "credential_pair.h"
 #include "device_search.h"
+#include "frame_pacer.h"
 #include "settings_record.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -11,12 +13,16 @@
 #include <optional>
 
 class Device_filter;
+class QDeadlineTimer;
 enum class Command_code;
 
 // The writes to devices, one or many at once: pick them from one search, read them
-// together, send each its frames in one burst, and confirm by searching again and reading
-// back only the written ones. A single device is a fleet of one, so both take one path and
-// end with the same kind of result.
+// together, send each its frames in one paced burst, and confirm by searching again and
+// reading back only the written ones; a device seen with its old settings gets its frames
+// again, a bounded number of times. A single device is a fleet of one, so both take one
+// path and end with the same kind of result. Every frame of the run, the search requests
+// included, waits its turn on one pacer, so that a device with a small receive queue gets
+// its own frames although it receives everyone's.
 
 struct Fleet_result
 {
@@ -54,6 +60,10 @@ struct Fleet_hooks
 class Fleet_engine
 {
 public:
+    // The times a device seen with its old settings after a write is sent its frames again
+    // before it is reported not confirmed.
+    static constexpr int resend_limit = 2;
+
     // Every frame authenticates with this pair, which a settings frame also asks the device
     // to keep. wait_seconds bounds the confirmation.
     Fleet_engine(const QString &user, const QString &password, int wait_seconds,
@@ -81,13 +91,29 @@ public:
     void send_command(
         const QList<Fleet_result> &results, const QList<Fleet_write> &writes, Command_code code);
 
+    // Searches right after a send_command() burst and until every device that went silent
+    // answers again (or the wait runs out, or the user stops). Answering proves nothing by
+    // itself, as a device that never got the frame answers too: a result says "went silent
+    // and answers again" only when the first search missed the device and a later one found
+    // it, "answers with other settings" when it came back at another address or name, and
+    // otherwise that the frame was sent and no more.
+    void confirm_command(
+        QList<Fleet_result> &results, const QList<Fleet_write> &writes, Command_code code);
+
+    // The least time between two frames, in microseconds (0: no pause); the default is
+    // Frame_pacer::default_gap_us.
+    void set_pace_us(int gap_us) { m_pacer.set_gap_us(gap_us); }
+    int pace_us() const { return m_pacer.gap_us(); }
+
     // The pair the device keeps from now on (a credentials change), for the settings frame
     // and the reads that follow.
     void set_stored_pair(const QString &user, const QString &password);
 
     // Searches until every written device answers as written (or the wait runs out, or the
     // user stops), reads back only those and compares the parts given: the results of the
-    // written devices say what was found.
+    // written devices say what was found. A device that a search lists, or a read back
+    // shows, with its old settings is sent its frames again (resend_limit times at most) and
+    // then reported as answering with the old settings.
     void confirm(QList<Fleet_result> &results, const QList<Fleet_write> &writes,
         const Record_parts &parts, const QString &done_text);
 
@@ -99,9 +125,18 @@ private:
     Credential_pair stored_pair() const;
     void tell(const QString &text) const;
     bool cancelled() const;
-    void read_back(QList<Fleet_result> &results,
+    void pace_search_request();
+    void transmit_settings(const QList<Fleet_result> &results, const QList<Fleet_write> &writes);
+    void transmit_serial(const QList<Fleet_result> &results, const QList<Fleet_write> &writes);
+    void resend(const QList<Fleet_result> &results, const QList<Fleet_write> &writes);
+    QList<QPair<Fleet_write, Discovered_device>> search_until_listed(QList<Fleet_result> &results,
+        const QList<Fleet_write> &writes, const Record_parts &parts,
+        const QDeadlineTimer &deadline);
+    // Returns the writes whose read back found the old settings and may be sent again.
+    QList<Fleet_write> read_back(QList<Fleet_result> &results,
         const QList<QPair<Fleet_write, Discovered_device>> &found, const Record_parts &parts,
         const QString &done_text);
+    bool may_resend(int result) const;
 
     QString m_user;
     QString m_password;
@@ -110,6 +145,11 @@ private:
     int m_wait_seconds;
     Fleet_hooks m_hooks;
     Device_search m_search;
+    Frame_pacer m_pacer;
+    // What was sent since the last confirmation, for sending it again.
+    QList<Fleet_write> m_settings_sent;
+    QList<Fleet_write> m_serial_sent;
+    QHash<int, int> m_resends; // by result
 };
 
 // "done", "did not answer", ...: the outcome as a result's word.

@@ -118,6 +118,7 @@ void Plan_run::make_groups()
             m_groups.back()->pair = pair;
             m_groups.back()->engine
                 = std::make_unique<Fleet_engine>(pair.user, pair.password, m_wait_seconds, m_hooks);
+            m_groups.back()->engine->set_pace_us(m_pace_us);
             group = m_groups.end() - 1;
         }
         (*group)->members.append(int(m_results.size()));

@@ -55,6 +55,9 @@ public:
     Plan_run(const Plan_run &) = delete;
     Plan_run &operator=(const Plan_run &) = delete;
 
+    // The gap between frames, as Fleet_engine::set_pace_us takes it; before read_plant().
+    void set_pace_us(int gap_us) { m_pace_us = gap_us; }
+
     // The search and the reads; each device ends unchanged, with changes, or failed. Throws
     // Device_failure before anything is written: port_taken; cancelled; bad_value
     // "FILE:LINE: why" when a change cannot be written (plan_difference.h).
@@ -80,6 +83,7 @@ private:
     Plan m_plan;
     Pair_source m_pairs;
     int m_wait_seconds;
+    int m_pace_us = Frame_pacer::default_gap_us;
     Fleet_hooks m_hooks;
     QList<Plan_result> m_results;
     std::vector<std::unique_ptr<Pair_group>> m_groups;

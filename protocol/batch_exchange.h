@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class Frame_pacer;
+
 // One device of a batch, as a search listed it.
 struct Batch_device
 {
@@ -31,13 +33,20 @@ using Batch_progress = std::function<void(int answered, int total)>;
 // the way one Device_connection after another does: the read frames of a wave go out
 // together, the wave waits once for the replies, and only the silent devices are tried
 // again. Each device in flight has a socket of its own, so that a refusal (4 bytes that
-// name no device) is still told to the right one; the sockets of a wave are closed before
-// the next, so that a late answer reaches no other device's socket, and a wave holds at
-// most socket_pool_size of them, well inside the usual limit of 1,024 open files.
+// name no device) is still told to the right one; a wave's sockets are closed once its
+// replies are taken, so that a late answer reaches no other device's socket. The next wave
+// goes out while one waits for its replies, so at most waves_in_flight * socket_pool_size
+// sockets are open, well inside the usual limit of 1,024 open files.
+// With a pacer, every frame sent waits its turn on it, so that a device with a small
+// receive queue still gets its own.
 class Batch_exchange
 {
 public:
     static constexpr int socket_pool_size = 128;
+    static constexpr int waves_in_flight = 2;
+
+    // Without a pacer every frame goes out at once.
+    explicit Batch_exchange(Frame_pacer *pacer = nullptr);
 
     // The blocks of the devices, in their order; the pair authenticates every frame.
     QList<Batch_read> read_blocks(const QList<Batch_device> &devices,
@@ -49,4 +58,7 @@ public:
     // each take it, authenticated by the pair.
     void send_settings(const QList<Batch_device> &devices, const QStringList &settings_frames,
         const Credential_pair &authentication) const;
+
+private:
+    Frame_pacer *m_pacer;
 };

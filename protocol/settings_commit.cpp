@@ -2,6 +2,7 @@
 
 #include "config_block.h"
 #include "frame_builders.h"
+#include "frame_pacer.h"
 #include "hex_text.h"
 #include "transport.h"
 
@@ -16,8 +17,13 @@ constexpr int commit_delay_ms = 1;
 } // namespace
 
 void send_settings_and_commit(QUdpSocket &socket, const QList<Settings_delivery> &deliveries,
-    const Credential_pair &authentication)
+    const Credential_pair &authentication, Frame_pacer *pacer)
 {
+    const auto send = [&socket, pacer](const QByteArray &frame, int interface_index) {
+        if (pacer)
+            pacer->take();
+        send_datagram(socket, frame, interface_index);
+    };
     QList<QByteArray> settings;
     QList<QByteArray> commits;
     for (const Settings_delivery &delivery : deliveries) {
@@ -26,8 +32,8 @@ void send_settings_and_commit(QUdpSocket &socket, const QList<Settings_delivery>
             delivery.hardware_hex, Command_code::commit_settings, authentication)));
     }
     for (qsizetype i = 0; i < settings.size(); ++i)
-        send_datagram(socket, settings.at(i), deliveries.at(i).interface_index);
+        send(settings.at(i), deliveries.at(i).interface_index);
     QThread::msleep(commit_delay_ms);
     for (qsizetype i = 0; i < commits.size(); ++i)
-        send_datagram(socket, commits.at(i), deliveries.at(i).interface_index);
+        send(commits.at(i), deliveries.at(i).interface_index);
 }

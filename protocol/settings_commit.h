@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+class Frame_pacer;
 class QUdpSocket;
 
 // One device's part of a settings write: the settings frame (0x05, hex text) built for it
@@ -20,5 +21,6 @@ struct Settings_delivery
 // (0x04, authenticated by the pair) that makes it take its frame, all from the one socket.
 // Every frame is turned into bytes before the first is sent, so one that cannot be (a
 // non-hex frame, a missing hardware address) throws and leaves every device untouched.
+// A pacer, when given, spaces every frame, the commits included.
 void send_settings_and_commit(QUdpSocket &socket, const QList<Settings_delivery> &deliveries,
-    const Credential_pair &authentication);
+    const Credential_pair &authentication, Frame_pacer *pacer = nullptr);

@@ -5,6 +5,8 @@
 #include "batch_exchange.h"
 #include "config_block.h"
 #include "emulator_process.h"
+#include "frame_builders.h"
+#include "frame_pacer.h"
 #include "protocol_test_support.h"
 #include "shared_texts.h"
 
@@ -69,6 +71,8 @@ private slots:
     void init();
     void reads_a_fleet_that_shares_one_address();
     void reads_in_waves_beyond_the_socket_pool();
+    void paced_frames_reach_every_small_device_data();
+    void paced_frames_reach_every_small_device();
 };
 
 void Batch_exchange_test::initTestCase()
@@ -132,6 +136,46 @@ void Batch_exchange_test::reads_in_waves_beyond_the_socket_pool()
         QCOMPARE(int(reads.at(i).outcome), int(Batch_read::Outcome::block));
         QCOMPARE(decode_hardware_address(reads.at(i).block), devices.at(i).hardware_hex);
     }
+}
+
+void Batch_exchange_test::paced_frames_reach_every_small_device_data()
+{
+    QTest::addColumn<bool>("reads");
+    QTest::newRow("reads") << true;
+    QTest::newRow("restart frames") << false;
+}
+
+// Every device receives every frame: devices that hold 4 datagrams and take 1 ms on each lose
+// most of a burst of hundreds, but none of a paced one. Sent at once (no pacer), the same
+// frames reach only a handful.
+void Batch_exchange_test::paced_frames_reach_every_small_device()
+{
+    QFETCH(bool, reads);
+    constexpr int count = Batch_exchange::socket_pool_size * 2 + 7;
+    Emulator_process emulator({}, count, Emulator_process::pace_options(4, 1));
+    QVERIFY(emulator.started());
+    QList<Batch_device> devices;
+    QStringList frames;
+    for (int number = 1; number <= count; ++number) {
+        const int index = number - 1;
+        const QString mac = QStringLiteral("020000%1").arg(number, 6, 16, QLatin1Char('0'));
+        devices.append(
+            { QStringLiteral("127.10.%1.%2").arg(index / 250).arg(index % 250 + 1), mac, 0 });
+        frames.append(build_command_frame(mac, Command_code::restart, current_credentials()));
+    }
+    Frame_pacer pacer;
+    const Batch_exchange exchange(&pacer);
+    if (reads) {
+        const QList<Batch_read> answers = exchange.read_blocks(devices, current_credentials());
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(int(answers.at(i).outcome), int(Batch_read::Outcome::block));
+    } else {
+        exchange.send(devices, frames);
+    }
+    QVERIFY(emulator.fence(10000));
+    QCOMPARE(emulator.dropped_by_device(), (QHash<QString, int> {}));
+    // Each device handled its own frame once: the reads needed no second attempt.
+    QCOMPARE(int(emulator.frames_in().size()), count);
 }
 
 QTEST_GUILESS_MAIN(Batch_exchange_test)

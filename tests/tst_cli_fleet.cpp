@@ -95,6 +95,10 @@ private slots:
     void selection_by_name_and_network_data();
     void selection_by_name_and_network();
     void ctrl_c_after_the_writes_reports_what_was_written();
+    void small_devices_get_every_frame_data();
+    void small_devices_get_every_frame();
+    void pace_option_is_checked_data();
+    void pace_option_is_checked();
 
 private:
     std::unique_ptr<Emulator_process> m_emulator;
@@ -258,6 +262,73 @@ void TestCliFleet::ctrl_c_after_the_writes_reports_what_was_written()
         qPrintable(err));
     QCOMPARE(
         m_emulator->device_state(mac_of(5)).value("ip").toString(), QStringLiteral("10.4.0.1"));
+}
+
+void TestCliFleet::small_devices_get_every_frame_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<int>("code"); // of the frame each read device is to get once
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("show") << QStringList { "show", "--all", "--json" } << 2 << 3 << false;
+    QTest::newRow("serial") << QStringList { "serial", "--all", "--baud", "9600", "--yes",
+        "--json" } << 2 << 6 << true;
+    QTest::newRow("assign") << QStringList { "assign", "--all", "--from", "10.1.0.1", "--mask",
+        "255.255.0.0", "--gateway", "0.0.0.0", "--wait", "2", "--yes", "--json" }
+                            << 4 << 5 << true;
+    QTest::newRow("restart") << QStringList { "restart", "--all", "--yes", "--json" } << 2 << 2
+                             << true;
+}
+
+// Devices that hold 4 datagrams and take 1 ms on each receive every frame of the fleet: sent
+// in one burst, most would lose their own. Paced, each gets its own frames once, and the
+// results say so.
+void TestCliFleet::small_devices_get_every_frame()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exit_code);
+    QFETCH(int, code);
+    QFETCH(bool, written);
+    m_emulator.reset();
+    m_emulator = std::make_unique<Emulator_process>(
+        fresh_fleet(), 0, Emulator_process::pace_options(4, 1));
+    QVERIFY(m_emulator->started());
+
+    const Process_run run = run_cli(arguments);
+
+    QCOMPARE(run.exit_code, exit_code);
+    const QMap<QString, QString> results = results_by_mac(json_array(run.out));
+    for (int number = 1; number <= fleet_size; ++number)
+        QCOMPARE(results.value(mac_of(number)), expected_result(number, written && code == 5));
+    QVERIFY(m_emulator->fence(20000));
+    QCOMPARE(m_emulator->dropped_by_device(), (QHash<QString, int> {}));
+    // Every device that gave its settings got its frame once; the unreachable one ignores
+    // all, and the one that refused was written nothing.
+    QCOMPARE(frames_with_code(*m_emulator, code), code == 3 ? fleet_size + 2 : fleet_size - 2);
+    if (code == 2) {
+        for (int number = 1; number <= fleet_size; ++number)
+            QCOMPARE(m_emulator->device_state(mac_of(number)).value("restarts").toInt(),
+                number == refusing || number == unreachable ? 0 : 1);
+    }
+}
+
+void TestCliFleet::pace_option_is_checked_data()
+{
+    QTest::addColumn<QString>("pace");
+    QTest::newRow("negative") << "-1";
+    QTest::newRow("past a second") << "1000001";
+    QTest::newRow("not a number") << "fast";
+}
+
+void TestCliFleet::pace_option_is_checked()
+{
+    QFETCH(QString, pace);
+    const Process_run run = run_cli({ "restart", "--all", "--yes", "--pace-us", pace });
+    QCOMPARE(run.exit_code, 3);
+    QVERIFY2(run.err.contains("--pace-us \"" + pace + "\""), qPrintable(run.err));
+    QVERIFY(fence() != 0);
+    QCOMPARE(m_emulator->frames_in().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCliFleet)

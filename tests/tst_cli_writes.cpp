@@ -87,6 +87,10 @@ private slots:
     void assign_gives_consecutive_addresses();
     void assign_writes_nothing_while_a_device_is_missing();
     void backup_restore_round_trip();
+    void a_device_that_lost_its_frames_gets_them_again_data();
+    void a_device_that_lost_its_frames_gets_them_again();
+    void a_device_that_takes_no_write_is_reported_as_it_is_data();
+    void a_device_that_takes_no_write_is_reported_as_it_is();
 
 private:
     std::unique_ptr<Emulator_process> start(const QJsonArray &devices);
@@ -231,9 +235,16 @@ void TestCliWrites::restart_waits_for_the_device_data()
     QTest::addColumn<QString>("reported");
 
     // The emulated device is silent while it restarts; the first search after the command
-    // finds nothing, a later one finds it again.
-    QTest::newRow("answers again") << 1000 << "10" << 0 << "restarted; it answers again";
-    QTest::newRow("stays silent") << 600000 << "1" << 4 << "did not answer a search within 1 s";
+    // finds nothing, a later one finds it again. A device that never goes silent answers
+    // as one that never got the frame would: nothing more than the sending is known.
+    QTest::newRow("answers again")
+        << 1000 << "10" << 0 << "restart sent; it went silent and answers again";
+    QTest::newRow("stays silent")
+        << 600000 << "1" << 4
+        << "restart sent; it went silent and did not answer a search within 1 s";
+    QTest::newRow("never silent")
+        << 0 << "10" << 0
+        << "restart sent; it was not seen silent, so whether it restarted is not known";
 }
 
 void TestCliWrites::restart_waits_for_the_device()
@@ -265,7 +276,7 @@ void TestCliWrites::factory_reset_finds_the_device_at_its_old_address()
     const Process_run run = run_cli({ "factory-reset", "192.168.1.56", "--yes" });
 
     QCOMPARE(run.exit_code, 0);
-    QVERIFY2(run.out.contains("reset to factory settings; it answers again; now at "
+    QVERIFY2(run.out.contains("factory reset sent; it answers with other settings; now at "
                               "192.168.1.50"),
         qPrintable(run.out + run.err));
     QCOMPARE(settings_by_mac(*emulator), factory);
@@ -396,6 +407,86 @@ void TestCliWrites::backup_restore_round_trip()
     QCOMPARE(scale.value("username").toString(), "admin");
     QCOMPARE(scale.value("password").toString(), "vesk42");
     QCOMPARE(settings_of(emulator->device_state(plc_mac)), plc_before);
+}
+
+void TestCliWrites::a_device_that_lost_its_frames_gets_them_again_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("written");
+    QTest::addColumn<int>("code");
+
+    // Seen at its old address by a search, or read back with its old serial settings.
+    QTest::newRow("assign") << QStringList { "assign", "--from", "192.168.7.10", "--mask",
+        "255.255.255.0", "--gateway", "192.168.7.1", "192.168.1.21", "192.168.1.22", "192.168.1.23",
+        "192.168.1.24", "192.168.1.25" }
+                            << "ip" << QJsonValue("192.168.7.11") << settings_code;
+    QTest::newRow("serial") << QStringList { "serial", "--all", "--baud", "9600", "--yes" }
+                            << "baud" << QJsonValue(9600) << serial_code;
+}
+
+// The second device holds one datagram and takes 20 ms on it: busy with the frame for the
+// first, it loses its own and the commits after. A search then finds it with its old
+// settings, and its frames are sent again, to it alone.
+void TestCliWrites::a_device_that_lost_its_frames_gets_them_again()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, written);
+    QFETCH(int, code);
+    QJsonArray devices = row_of_five();
+    const QString slow_mac = QStringLiteral("020000000002");
+    devices[1]
+        = device_changed(devices[1].toObject(), { { "receive_queue", 1 }, { "handle_ms", 20 } });
+    const auto emulator = start(devices);
+    QVERIFY(emulator);
+
+    const Process_run run = run_cli(arguments);
+
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out.count("applied"), 5);
+    QCOMPARE(emulator->device_state(slow_mac).value(key), written);
+    QVERIFY(emulator->fence(10000));
+    // Its own frame was lost once and taken when sent again.
+    int lost = 0;
+    for (const QJsonObject &line : emulator->log())
+        lost += line.value("event") == "dropped" && line.value("code").toInt() == code
+            && line.value("target_mac") == slow_mac;
+    QVERIFY(lost >= 1);
+    int taken = 0;
+    for (const QJsonObject &frame : emulator->frames_in())
+        taken += frame.value("code").toInt() == code && frame.value("device") == slow_mac;
+    QCOMPARE(taken, 1);
+}
+
+void TestCliWrites::a_device_that_takes_no_write_is_reported_as_it_is_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("set") << QStringList { "set", "--name", "Line 4" } << settings_code;
+    QTest::newRow("serial") << QStringList { "serial", "--baud", "115200" } << serial_code;
+}
+
+// Sent its frames three times in all, then reported with what was found, well before the
+// wait runs out.
+void TestCliWrites::a_device_that_takes_no_write_is_reported_as_it_is()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, code);
+    const auto emulator = start({ device_changed(plc_device(), { { "ignores_writes", true } }) });
+    QVERIFY(emulator);
+    QStringList arguments = options;
+    arguments.insert(1, plc_ip);
+
+    const Process_run run = run_cli(arguments + QStringList { "--wait", "60" });
+
+    QCOMPARE(run.exit_code, 4);
+    QVERIFY2(run.err.contains("written but not confirmed: answers at " + plc_ip
+                 + " with the old settings: it did not take the write"),
+        qPrintable(run.err));
+    QVERIFY(fence() != 0);
+    QCOMPARE(frames_with_code(*emulator, code), 3);
 }
 
 QTEST_GUILESS_MAIN(TestCliWrites)

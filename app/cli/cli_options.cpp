@@ -3,6 +3,7 @@
 #include "cli_error.h"
 #include "device_filter.h"
 #include "device_search.h"
+#include "frame_pacer.h"
 #include "input_checks.h"
 
 #include <QCommandLineParser>
@@ -35,6 +36,16 @@ QCommandLineOption wait_option()
                        "confirm the write (default %1).")
             .arg(default_wait_seconds),
         QStringLiteral("SECONDS"));
+}
+
+QCommandLineOption pace_option()
+{
+    return QCommandLineOption(QStringLiteral("pace-us"),
+        QStringLiteral("Send one frame per MICROSECONDS on average, at most two back to back "
+                       "(0: all at once). Every device receives every frame, so a small one "
+                       "keeps up only at its own pace (default %1).")
+            .arg(Frame_pacer::default_gap_us),
+        QStringLiteral("MICROSECONDS"));
 }
 
 QList<QCommandLineOption> fleet_options(bool writes)
@@ -81,6 +92,21 @@ int wait_seconds(const Command_input &input)
 {
     const auto text = option_value(input, QStringLiteral("wait"));
     return text ? checked_wait_seconds(*text, QStringLiteral("--wait")) : default_wait_seconds;
+}
+
+int pace_us(const Command_input &input)
+{
+    const auto text = option_value(input, QStringLiteral("pace-us"));
+    if (!text)
+        return Frame_pacer::default_gap_us;
+    bool ok = false;
+    const int gap = text->toInt(&ok);
+    if (!ok || gap < 0 || gap > Frame_pacer::max_gap_us)
+        throw Cli_error(exit_bad_input,
+            QStringLiteral("--pace-us \"%1\": not a number of microseconds from 0 to %2")
+                .arg(*text)
+                .arg(Frame_pacer::max_gap_us));
+    return gap;
 }
 
 bool picks_a_fleet(const Command_input &input)

@@ -15,6 +15,8 @@ class Device_selector;
 
 QCommandLineOption user_option();
 QCommandLineOption wait_option();
+// --pace-us: the least time between two frames, for every command that reads or writes.
+QCommandLineOption pace_option();
 // --all, --name, --in; --yes too for a command that writes.
 QList<QCommandLineOption> fleet_options(bool writes);
 
@@ -22,6 +24,8 @@ QList<QCommandLineOption> fleet_options(bool writes);
 // when it is given twice, which would leave one of the two silently ignored.
 std::optional<QString> option_value(const Command_input &input, const QString &name);
 int wait_seconds(const Command_input &input);
+// --pace-us, or the default pace. Throws Cli_error(exit_bad_input) on a value out of range.
+int pace_us(const Command_input &input);
 // Throws Cli_error(exit_bad_input) when both options are given.
 void check_exclusive(const Command_input &input, const QString &first, const QString &second);
 

@@ -117,7 +117,7 @@ QList<QCommandLineOption> Command_line::options_of(const Command &command) const
 {
     QList<QCommandLineOption> options = command.options;
     if (command.logs_in)
-        options.append(user_option());
+        options += { user_option(), pace_option() };
     if (command.writes)
         options.append(wait_option());
     if (command.fleet) {

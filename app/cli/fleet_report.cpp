@@ -84,9 +84,12 @@ Fleet_hooks command_hooks()
 std::unique_ptr<Fleet_engine> engine_for(const Command_input &input, bool writes)
 {
     const int wait = writes ? wait_seconds(input) : 0;
+    const int pace = pace_us(input);
     const Credentials credentials = Credentials::from_options(input.parser);
-    return std::make_unique<Fleet_engine>(
+    auto engine = std::make_unique<Fleet_engine>(
         credentials.user(), credentials.password(), wait, command_hooks());
+    engine->set_pace_us(pace);
+    return engine;
 }
 
 void check_confirmed_by_user(const Command_input &input, int devices, const QString &what)

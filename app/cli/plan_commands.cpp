@@ -87,6 +87,7 @@ int run_plan(const Command_input &input)
 {
     const Plan plan = plan_of(input);
     Plan_run run(plan, pair_source(input), 0, command_hooks());
+    run.set_pace_us(pace_us(input));
     run.read_plant();
     return report_plan(plan.source, run.results(), wants_json(input), false);
 }
@@ -96,6 +97,7 @@ int run_apply(const Command_input &input)
     const int wait = wait_seconds(input);
     const Plan plan = plan_of(input);
     Plan_run run(plan, pair_source(input), wait, command_hooks());
+    run.set_pace_us(pace_us(input));
     run.read_plant();
     check_confirmed_by_user(input, run.devices_to_write(), QStringLiteral("apply"));
     if (run.devices_to_write() > 0)

@@ -6,8 +6,8 @@
 
 _vesk_finder_cli_options()
 {
-    local common_device="--user --help"
-    local common_write="--user --wait --help"
+    local common_device="--user --pace-us --help"
+    local common_write="--user --pace-us --wait --help"
     # Picking many devices at once, and what a write to many takes.
     local fleet="--all --name --in"
     local fleet_write="$fleet --yes --json"
@@ -43,7 +43,7 @@ _vesk_finder_cli_scan()
             -*) continue ;;
         esac
         case ${words[i - 1]} in
-            --user | --wait | --name | --in) continue ;;
+            --user | --pace-us | --wait | --name | --in) continue ;;
         esac
         arguments=$((arguments + 1))
     done
@@ -93,7 +93,7 @@ _vesk_finder_cli()
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
             ;;
-        --user | --wait | --ip | --mask | --gateway | --name | --from | --in)
+        --user | --pace-us | --wait | --ip | --mask | --gateway | --name | --from | --in)
             # A value of the user's own.
             return
             ;;

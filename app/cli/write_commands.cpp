@@ -182,23 +182,24 @@ Command serial_command()
 
 namespace {
 
-// A restarted or reset device is only asked to answer a search again: a reset may have
-// given it other credentials and another address, so its settings are not compared.
-int act_and_wait_for_answer(const Command_input &input, Command_code code, const QString &done_text)
+// A restarted or reset device is only searched for: a reset may have given it other
+// credentials and another address, so its settings are not compared. Its answer alone proves
+// nothing (a device that never got the frame answers too); only silence right after the
+// frame, then an answer, or an answer with other settings, tells that it acted.
+int act_and_wait_for_answer(const Command_input &input, Command_code code)
 {
     Named_run run(input, input.arguments.mid(0, 1));
     const QList<Fleet_write> writes { { 0, run.record(0) } };
     run.engine->send_command(run.results, writes, code);
-    const QString text = done_text + QStringLiteral("; it answers again");
-    run.engine->confirm(run.results, writes, no_parts, text);
-    return run.report(text);
+    run.engine->confirm_command(run.results, writes, code);
+    return run.report(QString());
 }
 
 int run_restart(const Command_input &input)
 {
     if (picks_a_fleet(input))
         return restart_fleet(input);
-    return act_and_wait_for_answer(input, Command_code::restart, QStringLiteral("restarted"));
+    return act_and_wait_for_answer(input, Command_code::restart);
 }
 
 int run_factory_reset(const Command_input &input)
@@ -208,8 +209,7 @@ int run_factory_reset(const Command_input &input)
             QStringLiteral("factory-reset erases every setting of %1; add --yes "
                            "to go ahead")
                 .arg(input.arguments.at(0)));
-    return act_and_wait_for_answer(
-        input, Command_code::factory_reset, QStringLiteral("reset to factory settings"));
+    return act_and_wait_for_answer(input, Command_code::factory_reset);
 }
 
 int run_credentials(const Command_input &input)
@@ -236,10 +236,13 @@ Command restart_command()
     command.synopsis = QStringLiteral("DEVICE");
     command.summary = QStringLiteral("Restart a device.");
     command.description = QStringLiteral(
-        "Sends the restart command, then searches until the device answers again or the "
-        "wait runs out (a device is silent while it restarts). With --all, --name or --in, "
+        "Sends the restart command, then searches right away and until the device answers "
+        "again or the wait runs out. A device is silent while it restarts: only one that "
+        "the first search missed and a later one found is reported as restarted; otherwise "
+        "the restart is reported as sent, since a device that never got it answers too. "
+        "With --all, --name or --in, "
         "every device they pick (and any DEVICE named) that gives its settings to the pair "
-        "is restarted; more than one device needs --yes.");
+        "is sent the restart command; more than one device needs --yes.");
     command.min_arguments = command.max_arguments = 1;
     command.fleet = true;
     command.fleet_synopsis
@@ -258,7 +261,8 @@ Command factory_reset_command()
     command.description = QStringLiteral(
         "Resets every setting of the device, its address and stored credentials "
         "included, to the factory values; refuses without --yes. Then searches until the "
-        "device answers again, found by its hardware address.");
+        "device answers again, found by its hardware address, and reports what was seen: "
+        "that it went silent, or answers with other settings, or neither.");
     command.options = { { QStringLiteral("yes"),
         QStringLiteral("Confirm that the device's settings are to be "
                        "erased.") } };

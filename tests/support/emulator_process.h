@@ -17,7 +17,8 @@ bool in_private_network_namespace();
 // starts it, waits until it listens, reads back its log and its state file, and ends it when
 // destroyed. Each device is a JSON object as device() makes it, with any key changed or added
 // (fault knobs: discovery_reply_bytes, discovery_replies, read_delay_ms, silent,
-// ignores_commands, restart_ms, settings_restart_ms; pace: receive_queue, handle_ms).
+// ignores_commands, ignores_writes, restart_ms, settings_restart_ms; pace: receive_queue,
+// handle_ms).
 // Several devices may share one hardware address (clones).
 // Beside them it plays one fence device of its own, which answers no search and shows in no
 // log, state or count read here: fence() works whatever the test's devices do, slow ones

@@ -277,6 +277,8 @@ QString Device_emulator::act(int index, const Incoming &datagram, qint64 now_ms)
         return QStringLiteral("ignores commands");
     if (device.restarting(now_ms))
         return QStringLiteral("restarting");
+    if (device.faults().ignores_writes && frame.code != command::read)
+        return QStringLiteral("ignores writes");
     Reply reply { index, datagram.peer, datagram.peer_port, {}, {} };
     if (!device.credentials_match(frame.username_field, frame.password_field)) {
         if (frame.code == command::read) {

@@ -24,8 +24,8 @@ constexpr Flow_entry flow_table[] = { { "None", 0x01 }, { "Hardware", 0x03 }, { 
 
 const QStringList known_keys { "ip", "mac", "name", "name_hex", "username", "password", "dhcp",
     "mask", "gateway", "baud", "flow", "work_mode", "discovery_reply_bytes", "discovery_replies",
-    "read_delay_ms", "silent", "ignores_commands", "restart_ms", "settings_restart_ms",
-    "receive_queue", "handle_ms", "fence" };
+    "read_delay_ms", "silent", "ignores_commands", "ignores_writes", "restart_ms",
+    "settings_restart_ms", "receive_queue", "handle_ms", "fence" };
 
 quint32 default_gateway(quint32 address)
 {
@@ -130,6 +130,7 @@ bool parse_faults(const QJsonObject &object, Device_faults *faults, QString *err
 {
     faults->silent = object.value(QLatin1String("silent")).toBool(false);
     faults->ignores_commands = object.value(QLatin1String("ignores_commands")).toBool(false);
+    faults->ignores_writes = object.value(QLatin1String("ignores_writes")).toBool(false);
     return parse_int(object, "discovery_reply_bytes", 0, max_datagram_bytes,
                &faults->discovery_reply_bytes, error)
         && parse_int(object, "discovery_replies", 0, max_discovery_replies,

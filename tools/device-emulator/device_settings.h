@@ -17,6 +17,7 @@ struct Device_faults
     int read_delay_ms = 0; // wait before answering a read command
     bool silent = false; // never answers and never acts, but frames are still logged
     bool ignores_commands = false; // answers searches only, as behind a firewall
+    bool ignores_writes = false; // answers searches and reads, but takes no write
     int restart_ms = 1000; // silence after a restart command
     int settings_restart_ms = 0; // silence after a settings write, as it takes new settings
 };
