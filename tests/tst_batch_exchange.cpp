@@ -131,7 +131,11 @@ void Batch_exchange_test::reads_in_waves_beyond_the_socket_pool()
         devices.append({ QStringLiteral("127.10.%1.%2").arg(index / 250).arg(index % 250 + 1),
             QStringLiteral("020000%1").arg(number, 6, 16, QLatin1Char('0')), 0 });
     }
-    const QList<Batch_read> reads = Batch_exchange().read_blocks(devices, current_credentials());
+    // At the pace the tool reads with: unpaced, a loaded machine may not have the emulator
+    // answer a burst of 256 reads within the protocol's 50 ms wait, which proves nothing here.
+    Frame_pacer pacer;
+    const QList<Batch_read> reads
+        = Batch_exchange(&pacer).read_blocks(devices, current_credentials());
     for (int i = 0; i < count; ++i) {
         QCOMPARE(int(reads.at(i).outcome), int(Batch_read::Outcome::block));
         QCOMPARE(decode_hardware_address(reads.at(i).block), devices.at(i).hardware_hex);
