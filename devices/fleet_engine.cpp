@@ -265,10 +265,8 @@ void Fleet_engine::transmit_settings(
     for (const Fleet_write &write : writes) {
         const Discovered_device &device = results.at(write.result).device;
         const Settings_record &wanted = write.wanted;
-        if (!wanted.dhcp) {
-            if (const auto refusal = ip_settings_refusal_of(wanted))
-                refuse_frame(device, *refusal);
-        }
+        if (const auto refusal = ip_settings_refusal_of(wanted))
+            refuse_frame(device, *refusal);
         try {
             const Settings_frame_values values { wanted.dhcp ? dhcp_allocation : static_allocation,
                 wanted.address, wanted.default_gateway, wanted.subnet_mask,

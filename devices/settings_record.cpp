@@ -25,10 +25,29 @@ struct Compared_setting
     std::function<QString(const Settings_record &)> text;
 };
 
-bool is_name_field(const QString &hex);
-std::optional<QString> encoded_name(const QString &name);
+bool is_name_field(const QString &hex)
+{
+    if (hex.size() != 2 * name_field_bytes)
+        return false;
+    return std::all_of(hex.cbegin(), hex.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
+}
 
-bool name_needs_bytes(const Settings_record &record);
+// The field as text would encode it, or nothing when the text cannot be one.
+std::optional<QString> encoded_name(const QString &name)
+{
+    if (name_refusal(name))
+        return std::nullopt;
+    return text_to_hex_field(name, name_field_bytes);
+}
+
+// True when the record's field is its name, and its name as text would not give that field.
+bool name_needs_bytes(const Settings_record &record)
+{
+    return is_name_field(record.name_field_hex) && decode_name(record.name_field_hex) == record.name
+        && encoded_name(record.name) != record.name_field_hex.toLower();
+}
 
 // The name as compared: its bytes too when text cannot carry them.
 QString quoted_name(const Settings_record &record)
@@ -130,23 +149,6 @@ private:
 constexpr quint32 max_baud_rate = 0xffffffffu;
 constexpr quint32 max_work_mode = 0xff;
 
-bool is_name_field(const QString &hex)
-{
-    if (hex.size() != 2 * name_field_bytes)
-        return false;
-    return std::all_of(hex.cbegin(), hex.cend(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-    });
-}
-
-// The field as text would encode it, or nothing when the text cannot be one.
-std::optional<QString> encoded_name(const QString &name)
-{
-    if (name_refusal(name))
-        return std::nullopt;
-    return text_to_hex_field(name, name_field_bytes);
-}
-
 // A name that text cannot carry faithfully (not UTF-8, empty, control characters) travels
 // as the field's digits, name_hex, beside the name shown.
 void read_name(const Json_reader &reader, const QJsonObject &object, Settings_record *record)
@@ -181,13 +183,6 @@ QString read_hardware_hex(const Json_reader &reader, const QJsonObject &object)
                            "(0A-1B-2C-3D-4E-5F)")
                 .arg(reader.source(), value.toString()));
     return hardware_hex;
-}
-
-// True when the record's field is its name, and its name as text would not give that field.
-bool name_needs_bytes(const Settings_record &record)
-{
-    return is_name_field(record.name_field_hex) && decode_name(record.name_field_hex) == record.name
-        && encoded_name(record.name) != record.name_field_hex.toLower();
 }
 
 } // namespace

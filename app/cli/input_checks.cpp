@@ -66,13 +66,6 @@ int checked_wait_seconds(const QString &text, const QString &option)
     return seconds;
 }
 
-void check_ip_settings(const Settings_record &wanted, const QString &device)
-{
-    if (const auto refusal = ip_settings_refusal_of(wanted))
-        throw Cli_error(
-            exit_bad_input, QStringLiteral("%1: %2; nothing was written").arg(device, *refusal));
-}
-
 namespace {
 
 template<typename Check>

@@ -24,9 +24,6 @@ QString checked_device_name(const QString &text, const QString &option);
 int checked_choice(const QStringList &words, const QString &text, const QString &option);
 // Seconds to wait for a device after a write, 0-600.
 int checked_wait_seconds(const QString &text, const QString &option);
-// The whole record as one device would hold it: throws naming the device and the reason
-// when its static IP settings cannot work (see ip_settings_refusal).
-void check_ip_settings(const Settings_record &wanted, const QString &device);
 
 // What the options of set, serial and assign ask to change, checked before anything is
 // sent; applied to the settings read from the device, they give the settings to write.

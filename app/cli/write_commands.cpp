@@ -101,7 +101,6 @@ int run_set(const Command_input &input)
     const Settings_changes changes = settings_changes(input);
     Named_run run(input, input.arguments.mid(0, 1));
     const Settings_record wanted = changes.applied_to(run.record(0));
-    check_ip_settings(wanted, device_label(run.results.first().device));
     const QList<Fleet_write> writes { { 0, wanted } };
     run.engine->send_settings(run.results, writes);
     run.engine->confirm(run.results, writes, ip_and_name_parts, QStringLiteral("applied"));
